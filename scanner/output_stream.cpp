@@ -1,0 +1,54 @@
+#include "output_stream.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace velmir {
+
+std::string with_dos_line_ends(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  for (char c : text) {
+    if (c == '\n') out.push_back('\r');
+    out.push_back(c);
+  }
+  return out;
+}
+
+output_stream::output_stream(int fd, std::size_t buffer_size) : fd_(fd), buffer_(buffer_size, '\0') {}
+
+void output_stream::write_all(std::string_view bytes) {
+  while (!bytes.empty() && error_ == 0) {
+    ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno != EINTR) error_ = errno;
+    } else if (written == 0) {
+      error_ = EIO;
+    } else {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+  }
+}
+
+bool output_stream::flush() {
+  write_all(std::string_view(buffer_.data(), used_));
+  used_ = 0;
+  return error_ == 0;
+}
+
+void output_stream::write_slow(std::string_view bytes) {
+  flush();
+  if (bytes.size() >= buffer_.size()) {
+    write_all(bytes);
+  } else {
+    bytes.copy(buffer_.data(), bytes.size());
+    used_ = bytes.size();
+  }
+}
+
+void output_stream::make_room(std::size_t bytes) {
+  flush();
+  if (bytes > buffer_.size()) buffer_.resize(bytes);
+}
+
+}  // namespace velmir

@@ -1,0 +1,55 @@
+// Standard output as a text stream: every '\n' goes out as the bytes 13 10.
+// Writes are buffered; the first failure is kept and later writes dropped.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace velmir {
+
+// The text with every '\n' written as 13 10.
+std::string with_dos_line_ends(std::string_view text);
+
+class output_stream {
+ public:
+  explicit output_stream(int fd, std::size_t buffer_size = 1 << 20);
+  output_stream(const output_stream&) = delete;
+  output_stream& operator=(const output_stream&) = delete;
+
+  void write_text(std::string_view text) { write_raw(with_dos_line_ends(text)); }
+
+  // Bytes that already carry their line ends as 13 10.
+  void write_raw(std::string_view bytes) {
+    if (bytes.size() <= buffer_.size() - used_) {
+      bytes.copy(buffer_.data() + used_, bytes.size());
+      used_ += bytes.size();
+    } else {
+      write_slow(bytes);
+    }
+  }
+
+  // Room for at least `bytes` bytes at the end of the buffer, to be committed.
+  char* reserve(std::size_t bytes) {
+    if (bytes > buffer_.size() - used_) make_room(bytes);
+    return buffer_.data() + used_;
+  }
+  void commit(std::size_t bytes) { used_ += bytes; }
+
+  // Writes out what is buffered. False once any write has failed.
+  bool flush();
+  bool failed() const { return error_ != 0; }
+  int error() const { return error_; }
+
+ private:
+  void write_slow(std::string_view bytes);
+  void make_room(std::size_t bytes);
+  void write_all(std::string_view bytes);
+
+  int fd_;
+  std::string buffer_;
+  std::size_t used_ = 0;
+  int error_ = 0;
+};
+
+}  // namespace velmir

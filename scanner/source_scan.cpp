@@ -1,0 +1,31 @@
+#include "source_scan.h"
+
+#include "engine_choice.h"
+#include "line_blocks.h"
+#include "report_writer.h"
+#include "text_file.h"
+
+namespace velmir {
+
+scan_status scan_source_file(const char* path, const rule_table& table, output_stream& out,
+                             std::size_t block_size) {
+  auto file = text_file::open(path);
+  if (!file) return scan_status::cannot_open;
+  std::unique_ptr<matcher> engine = choose_matcher(table, file->size_hint());
+  report_writer writer(path, table, out);
+  line_blocks blocks(*file, block_size);
+  std::size_t next_line = 1;
+  std::string_view block;
+  read_status status;
+  while ((status = blocks.next(block)) == read_status::more) {
+    if (engine) {
+      writer.set_first_line(next_line);
+      engine->scan(block, writer);
+      if (out.failed()) return scan_status::write_failed;
+    }
+    next_line += count_lines(block);
+  }
+  return status == read_status::error ? scan_status::read_failed : scan_status::scanned;
+}
+
+}  // namespace velmir
