@@ -1,0 +1,166 @@
+// Runs the built velmir program on fixture files and checks its bytes on
+// standard output and standard error and its exit status.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "scratch_dir.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+struct run_result {
+  std::string out, err;
+  int status = -1;
+};
+
+std::string read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class VelmirRun : public scratch_dir {
+ protected:
+  run_result run(std::vector<std::string> args, const std::string& stdout_path = "") {
+    std::string out_path = stdout_path.empty() ? path_of("stdout") : stdout_path;
+    std::string err_path = path_of("stderr");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    args.insert(args.begin(), VELMIR_BINARY);
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    run_result result;
+    EXPECT_EQ(posix_spawn(&pid, VELMIR_BINARY, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int wait_status = 0;
+    EXPECT_EQ(waitpid(pid, &wait_status, 0), pid);
+    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    if (stdout_path.empty()) result.out = read_all(out_path);
+    result.err = read_all(err_path);
+    return result;
+  }
+
+  // Scans `source` against an [APIS] body; the source is named a.c.
+  run_result scan(std::string_view apis, std::string_view source) {
+    std::string rules = write_file("rules.ini", rule_file_with_apis(apis));
+    write_file("a.c", source);
+    std::filesystem::current_path(dir_);
+    return run({rules, "a.c"});
+  }
+};
+
+const std::string usage = "Error in calling program!  Should be VELMIR c:...VELMIR.INI filename\r\n\r\n";
+
+TEST_F(VelmirRun, AWrongArgumentCountPrintsTheUsageAndEndsWithStatus1) {
+  std::string rules = write_file("rules.ini", rule_file_with_apis("Foo=1;t\n"));
+  for (const auto& args : std::vector<std::vector<std::string>>{{}, {rules}, {rules, rules, rules}}) {
+    run_result result = run(args);
+    EXPECT_EQ(result.out, usage);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 1);
+  }
+}
+
+TEST_F(VelmirRun, ARuleFileThatDoesNotLoadIsNamedAsTyped) {
+  write_file("a.c", "Foo\n");
+  write_file("partial.ini", "[APIS]\nFoo=1;t\n");
+  std::filesystem::current_path(dir_);
+  struct Case {
+    std::string rules;
+    std::string out;
+  } cases[] = {
+      {"missing dir/../VELMIR.INI", "Error Loading VELMIR.INI. Tried missing dir/../VELMIR.INI.\r\n"},
+      {"partial.ini", "Error Loading VELMIR.INI. Tried partial.ini.\r\n"},
+      {".", "Error Loading VELMIR.INI. Tried ..\r\n"},
+  };
+  for (const auto& c : cases) {
+    run_result result = run({c.rules, "a.c"});
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.status, 1);
+  }
+}
+
+TEST_F(VelmirRun, TooManyEntriesPrintTheLimitMessageFirst) {
+  std::string lines;
+  for (int i = 0; i < 5001; ++i) lines += "N" + std::to_string(i) + "=1;t\n";
+  run_result result = scan(lines, "N1\n");
+  EXPECT_EQ(result.out, "Error.  Max Items for INI is 5000.\r\nError Loading VELMIR.INI. Tried " +
+                            path_of("rules.ini") + ".\r\n");
+  EXPECT_EQ(result.status, 1);
+}
+
+TEST_F(VelmirRun, ASourceThatCannotBeOpenedStillEndsWithStatus0) {
+  std::string rules = write_file("rules.ini", rule_file_with_apis("Foo=1;t\n"));
+  for (const std::string& source : {path_of("absent.c"), dir_.string()}) {
+    run_result result = run({rules, source});
+    EXPECT_EQ(result.out, "File not found!\r\nError processing the file!\r\n");
+    EXPECT_EQ(result.status, 0);
+  }
+}
+
+TEST_F(VelmirRun, ReportLinesCarryPathLineColumnAndMessage) {
+  struct Case {
+    std::string apis, source, out;
+  } cases[] = {
+      {"Foo=1;Bar;Baz\n", "\n\n\n\n\n\n\n\n\n\n\n    Foo();\n", "=a.c~12~5~Foo,Bar. Fix: Baz\r\n"},
+      {"Foo\n", "x\n\nFoo", "=a.c~3~1~Foo,. Fix: Unknown\r\n"},
+      {"Foo=1;Bar\n", "Foo Foo\n", "=a.c~1~1~Foo,Bar. Fix: Unknown\r\n=a.c~1~5~Foo,Bar. Fix: Unknown\r\n"},
+      {"a ~=1;t~x;f\n", "a ~b\n", "=a.c~1~1~a ~,t~x. Fix: f\r\n"},
+      {"x=1;t\n", "x", "=a.c~1~1~x,t. Fix: Unknown\r\n"},
+      {"Foo=1;t\n", "Fo\ro \rFoo\n", "=a.c~1~1~Foo,t. Fix: Unknown\r\n=a.c~1~5~Foo,t. Fix: Unknown\r\n"},
+      {"Foo=1;t\n", "Foo\x1a" "Foo\n", "=a.c~1~1~Foo,t. Fix: Unknown\r\n"},
+      {"Foo=1;t\n", "x\0Foo\nFoo\n"s, "=a.c~2~1~Foo,t. Fix: Unknown\r\n"},
+      {"Foo=1;t\n", "", ""},
+  };
+  for (const auto& c : cases) {
+    run_result result = scan(c.apis, c.source);
+    EXPECT_EQ(result.out, c.out) << c.apis << " / " << c.source;
+    EXPECT_EQ(result.status, 0);
+  }
+}
+
+TEST_F(VelmirRun, LongLinesKeepLineNumbersAndColumnsExact) {
+  // Names across the old 399-byte boundary, on a line that once counted as several.
+  std::string long_line = std::string(397, ' ') + "Foo" + std::string(5000, '.') + "Foo";
+  run_result result = scan("Foo=1;t\n", long_line + "\nFoo\n");
+  EXPECT_EQ(result.out,
+            "=a.c~1~398~Foo,t. Fix: Unknown\r\n=a.c~1~5401~Foo,t. Fix: Unknown\r\n"
+            "=a.c~2~1~Foo,t. Fix: Unknown\r\n");
+}
+
+TEST_F(VelmirRun, LineNumbersGoPast16Bits) {
+  std::string source(70000, '\n');
+  source += "Foo\n";
+  EXPECT_EQ(scan("Foo=1;t\n", source).out, "=a.c~70001~1~Foo,t. Fix: Unknown\r\n");
+}
+
+TEST_F(VelmirRun, EmptySectionsAndAnExistingSourcePrintNothing) {
+  run_result result = scan("", "anything at all\n");
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.status, 0);
+}
+
+TEST_F(VelmirRun, AFailedWriteEndsWithStatus3AndOneLineOnStandardError) {
+  std::string rules = write_file("rules.ini", rule_file_with_apis("Foo=1;t\n"));
+  std::string source = write_file("a.c", "Foo\n");
+  run_result result = run({rules, source}, "/dev/full");
+  EXPECT_EQ(result.status, 3);
+  EXPECT_EQ(result.err, "velmir: cannot write to standard output: No space left on device\r\n");
+}
+
+}  // namespace
