@@ -1,0 +1,23 @@
+# Sourced by the other scripts: makes sure the Debian packages named as
+# arguments are installed, installing them when run as root.
+ensure_packages() {
+  local missing=()
+  local package
+  for package in "$@"; do
+    if [ "$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null)" != "install ok installed" ]; then
+      missing+=("$package")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Installing ${missing[*]}" >&2
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+  else
+    echo "Missing Debian packages. Install them with:" >&2
+    echo "  sudo apt-get install -y ${missing[*]}" >&2
+    exit 1
+  fi
+}
+
+build_packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libvectorscan-dev nlohmann-json3-dev)
