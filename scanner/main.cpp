@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     tell_stderr("Abnormal program termination");
     return velmir::exit_abnormal;
   }
-  if (!out.flush()) {
+  if (!out.flush() || !out.close()) {
     tell_stderr(std::string("velmir: cannot write to standard output: ") + std::strerror(out.error()));
     return velmir::exit_abnormal;
   }

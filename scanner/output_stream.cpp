@@ -36,6 +36,12 @@ bool output_stream::flush() {
   return error_ == 0;
 }
 
+bool output_stream::close() {
+  if (!flush()) return false;
+  if (::close(fd_) != 0 && errno != EINTR) error_ = errno;
+  return error_ == 0;
+}
+
 void output_stream::write_slow(std::string_view bytes) {
   flush();
   if (bytes.size() >= buffer_.size()) {

@@ -38,6 +38,8 @@ class output_stream {
 
   // Writes out what is buffered. False once any write has failed.
   bool flush();
+  // Flushes and closes the descriptor; a late write error shows here.
+  bool close();
   bool failed() const { return error_ != 0; }
   int error() const { return error_; }
 
