@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include "system_io.h"
+
 namespace velmir {
 
 std::string with_dos_line_ends(std::string_view text) {
@@ -19,7 +21,7 @@ output_stream::output_stream(int fd, std::size_t buffer_size) : fd_(fd), buffer_
 
 void output_stream::write_all(std::string_view bytes) {
   while (!bytes.empty() && error_ == 0) {
-    ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+    ssize_t written = system_io::write_file(fd_, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno != EINTR) error_ = errno;
     } else if (written == 0) {
@@ -38,7 +40,7 @@ bool output_stream::flush() {
 
 bool output_stream::close() {
   if (!flush()) return false;
-  if (::close(fd_) != 0 && errno != EINTR) error_ = errno;
+  if (system_io::close_file(fd_) != 0 && errno != EINTR) error_ = errno;
   return error_ == 0;
 }
 

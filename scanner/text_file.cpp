@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "system_io.h"
+
 namespace velmir {
 
 namespace {
@@ -30,17 +32,17 @@ bool apply_text_mode(std::string& text, std::size_t from) {
 }  // namespace
 
 std::optional<text_file> text_file::open(const char* path) {
-  int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int fd = system_io::open_file(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   struct stat info {};
   if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    ::close(fd);
+    system_io::close_file(fd);
     return std::nullopt;
   }
   // Non-blocking was only for the open itself; reads may wait for a writer.
   int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    ::close(fd);
+    system_io::close_file(fd);
     return std::nullopt;
   }
   std::size_t size = S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
@@ -54,7 +56,7 @@ text_file::text_file(text_file&& other) noexcept
 
 text_file::~text_file() {
   // Read-only: a failing close loses nothing.
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) system_io::close_file(fd_);
 }
 
 read_status text_file::read_some(std::string& out, std::size_t max_bytes) {
@@ -63,7 +65,7 @@ read_status text_file::read_some(std::string& out, std::size_t max_bytes) {
   out.resize(from + max_bytes);
   ssize_t got;
   do {
-    got = ::read(fd_, out.data() + from, max_bytes);
+    got = system_io::read_file(fd_, out.data() + from, max_bytes);
   } while (got < 0 && errno == EINTR);
   if (got < 0) {
     out.resize(from);

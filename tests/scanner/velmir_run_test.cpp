@@ -2,57 +2,20 @@
 // standard output and standard error and its exit status.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "program_run.h"
 #include "scratch_dir.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-struct run_result {
-  std::string out, err;
-  int status = -1;
-};
-
-std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 class VelmirRun : public scratch_dir {
  protected:
   run_result run(std::vector<std::string> args, const std::string& stdout_path = "") {
-    std::string out_path = stdout_path.empty() ? path_of("stdout") : stdout_path;
-    std::string err_path = path_of("stderr");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    args.insert(args.begin(), VELMIR_BINARY);
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    run_result result;
-    EXPECT_EQ(posix_spawn(&pid, VELMIR_BINARY, &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    int wait_status = 0;
-    EXPECT_EQ(waitpid(pid, &wait_status, 0), pid);
-    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-    if (stdout_path.empty()) result.out = read_all(out_path);
-    result.err = read_all(err_path);
-    return result;
+    return run_program(VELMIR_BINARY, std::move(args), dir_.string(), {}, stdout_path);
   }
 
   // Scans `source` against an [APIS] body; the source is named a.c.
