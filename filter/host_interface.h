@@ -71,10 +71,12 @@ typedef struct filter_request {
   const host_service* services; /* the first of VELMIR_SERVICE_SLOTS slots */
 } filter_request;
 
-#if defined(__GNUC__)
-#define VELMIR_EXPORT __attribute__((visibility("default")))
-#elif defined(_WIN32)
+/* Windows comes first: GCC there ignores the visibility attribute, and without
+ * dllexport its linker would export every function of the library. */
+#if defined(_WIN32)
 #define VELMIR_EXPORT __declspec(dllexport)
+#elif defined(__GNUC__)
+#define VELMIR_EXPORT __attribute__((visibility("default")))
 #else
 #define VELMIR_EXPORT
 #endif

@@ -1,0 +1,315 @@
+// The whole run behind RUN, driven twice: as code linked into this test and
+// through the built shared library, loaded as a host would load it.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "fake_host.h"
+#include "host_interface.h"
+
+namespace {
+
+using velmir_test::fake_host;
+using velmir_test::message_post;
+using velmir_test::service;
+using velmir_test::text_post;
+
+using run_entry = int16_t(VELMIR_CALL*)(const filter_request*);
+using wep_entry = int16_t(VELMIR_CALL*)(int16_t);
+
+struct entry_points {
+  run_entry run = nullptr;
+  wep_entry wep = nullptr;
+  std::string problem;
+};
+
+entry_points linked_entry_points() { return {&RUN, &WEP, ""}; }
+
+entry_points loaded_entry_points() {
+  static const entry_points loaded = [] {
+    entry_points found;
+    void* library = dlopen(VELMIRDL_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+      found.problem = dlerror();
+      return found;
+    }
+    found.run = reinterpret_cast<run_entry>(dlsym(library, "RUN"));
+    found.wep = reinterpret_cast<wep_entry>(dlsym(library, "WEP"));
+    if (found.run == nullptr || found.wep == nullptr) found.problem = "RUN or WEP not exported";
+    return found;
+  }();
+  return loaded;
+}
+
+struct filter_driver {
+  const char* name;
+  entry_points (*entry)();
+};
+
+const filter_driver drivers[] = {
+    {"Linked", &linked_entry_points},
+    {"Loaded", &loaded_entry_points},
+};
+
+std::string driver_name(const filter_driver& driver) { return driver.name; }
+void PrintTo(const filter_driver& driver, std::ostream* out) { *out << driver.name; }
+
+void* const run_param1 = reinterpret_cast<void*>(0x1111);
+void* const run_param2 = reinterpret_cast<void*>(0x2222);
+
+filter_request request_for(const fake_host& host) {
+  return {run_param1, run_param2, nullptr, host.services()};
+}
+
+// The calls of a run, as the fake host records them with its defaults:
+// capture handle 5 and block handle 7.
+const std::string capture_path = "\"c:\\$$PIPE$$.QZ$\"";
+const std::string run_program =
+    "run_program(" + velmir_test::pointer_text(run_param1) + ", " +
+    velmir_test::pointer_text(run_param2) + ", " + capture_path + ")";
+const std::string begin_output = "begin_output()";
+const std::string open_capture = "open_file(" + capture_path + ", 2)";
+const std::string alloc_buffer = "alloc_block(2, 8192)";
+const std::string lock_buffer = "lock_block(7)";
+const std::string read_capture = "read_file(5, block, 7000)";
+const std::string unlock_buffer = "unlock_block(7)";
+const std::string free_buffer = "free_block(7)";
+const std::string close_capture = "close_file(5)";
+const std::string delete_capture = "delete_file(" + capture_path + ")";
+const std::string cannot_filter = text_post("Pelliner.DLL: Cannot filter output.");
+const std::string cannot_read = text_post("Pelliner.DLL: Cannot read the captured output.");
+
+std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+const std::vector<std::string> set_up = {run_program, begin_output, open_capture, alloc_buffer,
+                                         lock_buffer};
+const std::vector<std::string> released = {unlock_buffer, free_buffer, close_capture,
+                                           delete_capture};
+
+const std::string scanner_output =
+    "=src/a.c~12~5~strcpy: copies without bounds; use strlcpy\r\nFile not found!\r\n";
+const std::vector<std::string> scanner_output_run = joined({
+    set_up,
+    {read_capture, message_post("strcpy: copies without bounds; use strlcpy", "src/a.c", 5, 12),
+     text_post("File not found!"), read_capture},
+    released,
+});
+
+class RunTest : public ::testing::TestWithParam<filter_driver> {
+ protected:
+  void SetUp() override {
+    entry = GetParam().entry();
+    ASSERT_TRUE(entry.problem.empty()) << entry.problem;
+  }
+  entry_points entry;
+};
+
+struct run_case {
+  const char* name;
+  std::function<void(fake_host&)> script;
+  std::vector<std::string> calls;
+};
+void PrintTo(const run_case& test, std::ostream* out) { *out << test.name; }
+
+class RunCaseTest : public ::testing::TestWithParam<std::tuple<filter_driver, run_case>> {
+ protected:
+  void SetUp() override {
+    entry = std::get<0>(GetParam()).entry();
+    ASSERT_TRUE(entry.problem.empty()) << entry.problem;
+  }
+  entry_points entry;
+};
+
+TEST_P(RunCaseTest, CallsTheHostInOrder) {
+  const run_case& test = std::get<1>(GetParam());
+  fake_host host;
+  host.capture = scanner_output;
+  test.script(host);
+  const filter_request request = request_for(host);
+  EXPECT_EQ(entry.run(&request), 1);
+  EXPECT_EQ(host.calls, test.calls);
+}
+
+const std::string overlong = std::string(140, 'o');
+const std::string overlong_cut = std::string(125, 'o') + "......";
+
+const run_case run_cases[] = {
+    {"ScannerOutput", [](fake_host&) {}, scanner_output_run},
+    {"CaptureMissing", [](fake_host& host) { host.capture.reset(); },
+     {run_program, begin_output, open_capture, cannot_filter}},
+    {"OpenMostNegative", [](fake_host& host) { host.capture_handle = -32768; },
+     {run_program, begin_output, open_capture, cannot_filter}},
+    {"EmptyCapture", [](fake_host& host) { host.capture = ""; },
+     joined({set_up, {read_capture}, released})},
+    {"OpenReturningZeroIsValid",
+     [](fake_host& host) {
+       host.capture = "one\n";
+       host.capture_handle = 0;
+     },
+     joined({set_up,
+             {"read_file(0, block, 7000)", text_post("one"), "read_file(0, block, 7000)"},
+             {unlock_buffer, free_buffer, "close_file(0)", delete_capture}})},
+    {"IgnoredResultsFail",
+     [](fake_host& host) {
+       for (service s : {service::run_program, service::close_file, service::delete_file,
+                         service::unlock_block, service::free_block,
+                         service::post_located_message, service::post_text})
+         host.fail(s);
+     },
+     scanner_output_run},
+    {"SmallRefillsOfMixedLines",
+     [](fake_host& host) {
+       host.capture = std::string("=a.c~~3~~4~~text~more\n") + overlong + "\nnext\r\n" + '\0' +
+                      "never\n";
+       host.chunk_sizes = std::vector<std::size_t>(20, 100);
+     },
+     joined({set_up,
+             {read_capture, message_post("text", "a.c", 4, 3), read_capture,
+              text_post(overlong_cut), text_post("next")},
+             released})},
+    // No buffer from the host: nothing is read, and what was obtained goes back.
+    {"AllocBlockFails", [](fake_host& host) { host.fail(service::alloc_block); },
+     {run_program, begin_output, open_capture, alloc_buffer, cannot_filter, close_capture,
+      delete_capture}},
+    {"LockBlockFails", [](fake_host& host) { host.fail(service::lock_block); },
+     {run_program, begin_output, open_capture, alloc_buffer, lock_buffer, cannot_filter,
+      free_buffer, close_capture, delete_capture}},
+    // A failing read ends the capture, keeps what was assembled, and says so.
+    {"FirstReadFails", [](fake_host& host) { host.failing_read = 0; },
+     joined({set_up, {read_capture, cannot_read}, released})},
+    {"ReadFailsMidLine",
+     [](fake_host& host) {
+       host.capture = "one\ntwo\n";
+       host.chunk_sizes = {6};
+       host.failing_read = 1;
+     },
+     joined({set_up, {read_capture, text_post("one"), read_capture, text_post("tw"), cannot_read},
+             released})},
+    {"ReadReturnsMoreThanAsked",
+     [](fake_host& host) {
+       host.failing_read = 0;
+       host.failing_read_result = 7001;
+     },
+     joined({set_up, {read_capture, cannot_read}, released})},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, RunCaseTest,
+    ::testing::Combine(::testing::ValuesIn(drivers), ::testing::ValuesIn(run_cases)),
+    [](const auto& info) {
+      return driver_name(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+    });
+
+TEST_P(RunTest, SecondRunCallsOnlyTheNewTable) {
+  fake_host first;
+  fake_host second;
+  first.capture = "first\n";
+  second.capture = scanner_output;
+  const filter_request first_request = request_for(first);
+  const filter_request second_request = request_for(second);
+  ASSERT_EQ(entry.run(&first_request), 1);
+  const std::vector<std::string> first_calls = first.calls;
+  ASSERT_EQ(entry.run(&second_request), 1);
+  EXPECT_EQ(first.calls, first_calls);
+  EXPECT_EQ(second.calls, scanner_output_run);
+}
+
+TEST_P(RunTest, FailedReadDoesNotCarryIntoTheNextRun) {
+  fake_host host;
+  host.capture = scanner_output;
+  host.failing_read = 0;
+  const filter_request request = request_for(host);
+  ASSERT_EQ(entry.run(&request), 1);
+  ASSERT_EQ(host.count("read_file"), 1);
+  host.calls.clear();
+  host.capture = scanner_output;
+  ASSERT_EQ(entry.run(&request), 1);
+  EXPECT_EQ(host.calls, scanner_output_run);
+}
+
+TEST_P(RunTest, ReservedFieldHasNoEffect) {
+  fake_host host;
+  fake_host bystander;
+  int junk = 0;
+  for (const void* reserved : {static_cast<const void*>(&junk), reinterpret_cast<const void*>(-1),
+                               static_cast<const void*>(bystander.services())}) {
+    host.capture = scanner_output;
+    host.calls.clear();
+    filter_request request = request_for(host);
+    request.reserved = const_cast<void*>(reserved);
+    EXPECT_EQ(entry.run(&request), 1);
+    EXPECT_EQ(host.calls, scanner_output_run);
+  }
+  EXPECT_TRUE(bystander.calls.empty());
+}
+
+// Places a copy of the value right in front of an inaccessible page, so
+// that any read behind it faults.
+template <typename T>
+class guarded {
+ public:
+  explicit guarded(const T& value) {
+    page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    memory_ = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory_ == MAP_FAILED) return;
+    mprotect(static_cast<char*>(memory_) + page_, page_, PROT_NONE);
+    copy_ = reinterpret_cast<T*>(static_cast<char*>(memory_) + page_ - sizeof(T));
+    std::memcpy(static_cast<void*>(copy_), &value, sizeof(T));
+  }
+  ~guarded() {
+    if (memory_ != MAP_FAILED) munmap(memory_, 2 * page_);
+  }
+  guarded(const guarded&) = delete;
+  guarded& operator=(const guarded&) = delete;
+  T* get() const { return copy_; }
+
+ private:
+  std::size_t page_ = 0;
+  void* memory_ = MAP_FAILED;
+  T* copy_ = nullptr;
+};
+
+struct service_table {
+  host_service slots[VELMIR_SERVICE_SLOTS];
+};
+
+TEST_P(RunTest, ReadsNothingBehindTheRequestOrTheTable) {
+  fake_host host;
+  host.capture = scanner_output;
+  service_table table;
+  std::memcpy(table.slots, host.services(), sizeof table.slots);
+  const guarded<service_table> guarded_table(table);
+  ASSERT_NE(guarded_table.get(), nullptr);
+  const guarded<filter_request> guarded_request(
+      {run_param1, run_param2, nullptr, guarded_table.get()->slots});
+  ASSERT_NE(guarded_request.get(), nullptr);
+  EXPECT_EQ(entry.run(guarded_request.get()), 1);
+  EXPECT_EQ(host.calls, scanner_output_run);
+}
+
+TEST_P(RunTest, RequestWithoutTableCallsNothing) {
+  const filter_request no_table = {run_param1, run_param2, nullptr, nullptr};
+  EXPECT_EQ(entry.run(&no_table), 1);
+  EXPECT_EQ(entry.run(nullptr), 1);
+}
+
+TEST_P(RunTest, WepAlwaysReturnsOne) {
+  for (int16_t exit_type : {int16_t{0}, int16_t{1}, int16_t{-1}, int16_t{32767}})
+    EXPECT_EQ(entry.wep(exit_type), 1) << "exit type " << exit_type;
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, RunTest, ::testing::ValuesIn(drivers),
+                         [](const auto& info) { return driver_name(info.param); });
+
+}  // namespace
