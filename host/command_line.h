@@ -1,0 +1,40 @@
+// The host's command line: options, the rule file and the paths to check.
+#pragma once
+
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace velmir::host {
+
+enum class output_format { gnu, json, sarif };
+enum class color_mode { automatic, always, never };
+
+struct host_options {
+  output_format format = output_format::gnu;
+  color_mode color = color_mode::automatic;
+  std::string scanner;  // empty: the scanner beside the host
+  std::string filter;   // empty: the filter library beside the host
+  int jobs = 0;         // 0: one per core
+  std::string rules;
+  std::vector<std::string> paths;
+};
+
+struct show_help {};
+struct show_version {};
+struct usage_error {
+  std::string message;
+};
+
+using parsed_command_line = std::variant<host_options, show_help, show_version, usage_error>;
+
+inline constexpr int max_jobs = 256;
+
+// arguments: everything after the program's name. Options may stand
+// anywhere before "--"; behind it every argument is a path.
+parsed_command_line parse_command_line(const std::vector<std::string>& arguments);
+
+// The text of --help.
+std::string usage_text();
+
+}  // namespace velmir::host

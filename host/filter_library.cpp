@@ -1,0 +1,41 @@
+#include "host/filter_library.h"
+
+#include <dlfcn.h>
+
+namespace velmir::host {
+namespace {
+
+// What the exit procedure is told: the library is being freed, not the
+// whole system ending.
+constexpr int16_t wep_free_library = 0;
+
+std::string last_dl_error() {
+  const char* text = ::dlerror();
+  return text != nullptr ? text : "unknown error";
+}
+
+}  // namespace
+
+std::unique_ptr<filter_library> filter_library::load(const std::string& path, std::string& error) {
+  const std::string where = path.find('/') == std::string::npos ? "./" + path : path;
+  void* handle = ::dlopen(where.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    error = "cannot load the filter library " + path + ": " + last_dl_error();
+    return nullptr;
+  }
+  auto run = reinterpret_cast<run_function>(::dlsym(handle, "RUN"));
+  if (run == nullptr) {
+    error = "the filter library " + path + " has no RUN";
+    ::dlclose(handle);
+    return nullptr;
+  }
+  auto wep = reinterpret_cast<wep_function>(::dlsym(handle, "WEP"));
+  return std::unique_ptr<filter_library>(new filter_library(handle, run, wep));
+}
+
+filter_library::~filter_library() {
+  if (wep_ != nullptr) wep_(wep_free_library);
+  ::dlclose(handle_);
+}
+
+}  // namespace velmir::host

@@ -1,0 +1,143 @@
+#include "host/host_services.h"
+
+#include <cstdint>
+#include <unistd.h>
+#include <utility>
+
+#include "host/dos_path.h"
+#include "host/scan_pipeline.h"
+
+namespace velmir::host {
+namespace {
+
+host_context* current = nullptr;
+
+int16_t result_of(bool done) { return done ? 1 : 0; }
+
+// Maps a path from the filter; a refusal is a host error, because the
+// filter the host runs never asks for anything but drive C:.
+dos_path_mapping map_for(const char* service, const char* dos_path) {
+  dos_path_mapping mapped = dos_path != nullptr
+                                ? map_dos_path(dos_path, current->drive_c)
+                                : dos_path_mapping{{}, "no path was given"};
+  if (!mapped.accepted()) current->errors.push_back(std::string(service) + ": " + mapped.refusal);
+  return mapped;
+}
+
+int16_t VELMIR_CALL open_file(const char* path, int16_t mode) {
+  const dos_path_mapping mapped = map_for("open_file", path);
+  if (!mapped.accepted()) return -1;
+  return current->files.open(mapped.host_path, mode);
+}
+
+int16_t VELMIR_CALL read_file(int16_t handle, void* buffer, int16_t count) {
+  return current->files.read(handle, buffer, count);
+}
+
+int16_t VELMIR_CALL close_file(int16_t handle) { return result_of(current->files.close(handle)); }
+
+int16_t VELMIR_CALL delete_file(const char* path) {
+  const dos_path_mapping mapped = map_for("delete_file", path);
+  return result_of(mapped.accepted() && ::unlink(mapped.host_path.c_str()) == 0);
+}
+
+int16_t VELMIR_CALL run_program(void* run_param1, void* run_param2, const char* output_path) {
+  if (run_param2 != current->pipeline ||
+      reinterpret_cast<std::uintptr_t>(run_param1) != current->current_run) {
+    current->errors.push_back("run_program: the run values are not those of this run");
+    return -1;
+  }
+  const dos_path_mapping mapped = map_for("run_program", output_path);
+  if (!mapped.accepted()) return -1;
+  scan_pipeline::outcome outcome = current->pipeline->run_into(current->current_run, mapped.host_path);
+  if (!outcome.problem.empty())
+    current->errors.push_back(current->run.source + ": " + std::move(outcome.problem));
+  if (outcome.could_not_start) current->stop = true;
+  return outcome.status;
+}
+
+uint16_t VELMIR_CALL alloc_block(uint16_t flags, uint32_t size) {
+  return current->blocks.alloc(flags, size);
+}
+
+void* VELMIR_CALL lock_block(uint16_t handle) { return current->blocks.lock(handle); }
+
+int16_t VELMIR_CALL unlock_block(uint16_t handle) {
+  return result_of(current->blocks.unlock(handle));
+}
+
+uint16_t VELMIR_CALL free_block(uint16_t handle) {
+  return static_cast<uint16_t>(result_of(current->blocks.free(handle)));
+}
+
+// The kind is -1 from the filter; the host has only the one kind of
+// located message, so it takes any.
+int16_t VELMIR_CALL post_located_message(int16_t /*kind*/, const located_message* message) {
+  if (message == nullptr || message->text == nullptr || message->file == nullptr) {
+    current->errors.push_back("post_located_message: a located message without its text or file");
+    return 0;
+  }
+  current->run.messages.push_back(
+      {posted_message::kind::hit, message->text, message->file, message->line, message->column});
+  return 1;
+}
+
+// Messages are already kept apart per RUN, so there is nothing to start.
+void VELMIR_CALL begin_output() {}
+
+int16_t VELMIR_CALL post_text(const char* text) {
+  if (text == nullptr) {
+    current->errors.push_back("post_text: no text was given");
+    return 0;
+  }
+  current->run.messages.push_back({posted_message::kind::text, text, {}, 0, 0});
+  return 1;
+}
+
+template <int slot>
+void VELMIR_CALL trap() {
+  current->errors.push_back("unexpected call of host service " + std::to_string(slot));
+}
+
+template <typename function>
+host_service as_slot(function* service) {
+  return reinterpret_cast<host_service>(service);
+}
+
+template <std::size_t... slot>
+service_table traps(std::index_sequence<slot...>) {
+  return {as_slot(&trap<slot>)...};
+}
+
+service_table build_services() {
+  service_table table = traps(std::make_index_sequence<VELMIR_SERVICE_SLOTS>());
+  table[VELMIR_SLOT_OPEN_FILE] = as_slot(&open_file);
+  table[VELMIR_SLOT_READ_FILE] = as_slot(&read_file);
+  table[VELMIR_SLOT_CLOSE_FILE] = as_slot(&close_file);
+  table[VELMIR_SLOT_DELETE_FILE] = as_slot(&delete_file);
+  table[VELMIR_SLOT_RUN_PROGRAM] = as_slot(&run_program);
+  table[VELMIR_SLOT_ALLOC_BLOCK] = as_slot(&alloc_block);
+  table[VELMIR_SLOT_LOCK_BLOCK] = as_slot(&lock_block);
+  table[VELMIR_SLOT_UNLOCK_BLOCK] = as_slot(&unlock_block);
+  table[VELMIR_SLOT_FREE_BLOCK] = as_slot(&free_block);
+  table[VELMIR_SLOT_POST_LOCATED_MESSAGE] = as_slot(&post_located_message);
+  table[VELMIR_SLOT_BEGIN_OUTPUT] = as_slot(&begin_output);
+  table[VELMIR_SLOT_POST_TEXT] = as_slot(&post_text);
+  return table;
+}
+
+}  // namespace
+
+void attach_host_context(host_context* context) { current = context; }
+
+const service_table& host_services() {
+  static const service_table table = build_services();
+  return table;
+}
+
+filter_request make_request(const host_context& context, std::size_t index) {
+  return {reinterpret_cast<void*>(static_cast<std::uintptr_t>(index)), context.pipeline, nullptr,
+          host_services().data()};
+}
+
+}  // namespace velmir::host

@@ -1,0 +1,31 @@
+// Cleanup on SIGINT, SIGTERM and SIGHUP: a thread waits for them, ends the
+// running scanners, removes the private directory and then lets the signal
+// end the host as it would have.
+#pragma once
+
+#include <mutex>
+#include <signal.h>
+#include <string>
+#include <sys/types.h>
+
+namespace velmir::host::interrupt_guard {
+
+// Blocks the signals in the calling thread (and so in every thread it starts
+// later) and starts the waiting thread. Call once, before other threads.
+void start();
+
+// Held while a name is made in the private directory or a scanner is
+// started, and while the bookkeeping below changes, so that the cleanup
+// never races them.
+std::unique_lock<std::mutex> hold();
+
+// Under hold(): what the cleanup removes and ends.
+void watch_directory(const std::string& path);
+void forget_directory();
+void watch_child(pid_t child);
+void forget_child(pid_t child);
+
+// The signals that a started scanner must see with their default action.
+sigset_t signals_for_children();
+
+}  // namespace velmir::host::interrupt_guard

@@ -1,0 +1,44 @@
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include "host/command_line.h"
+#include "host/run_host.h"
+
+namespace {
+
+constexpr int exit_usage = 2;
+
+std::string own_folder() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string(".") : self.parent_path().string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace velmir::host;
+  const parsed_command_line parsed = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+  return std::visit(
+      [](const auto& outcome) -> int {
+        using kind = std::decay_t<decltype(outcome)>;
+        if constexpr (std::is_same_v<kind, show_help>) {
+          std::fputs(usage_text().c_str(), stdout);
+          return std::fflush(stdout) == 0 ? 0 : exit_usage;
+        } else if constexpr (std::is_same_v<kind, show_version>) {
+          std::printf("velmir-host %s\n", VELMIR_VERSION);
+          return std::fflush(stdout) == 0 ? 0 : exit_usage;
+        } else if constexpr (std::is_same_v<kind, usage_error>) {
+          std::fprintf(stderr, "velmir-host: %s (try --help)\n", outcome.message.c_str());
+          return exit_usage;
+        } else {
+          return run_host(outcome, own_folder());
+        }
+      },
+      parsed);
+}

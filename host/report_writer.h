@@ -1,0 +1,33 @@
+// Turns what the filter posted into the host's output form.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+
+#include "host/command_line.h"
+#include "host/run_messages.h"
+
+namespace velmir::host {
+
+class report_writer {
+ public:
+  virtual ~report_writer() = default;
+  // Called once per RUN, in input order.
+  virtual void write_run(const run_messages& run) = 0;
+  // Called once after the last RUN; host_failed tells whether the host
+  // itself reported an error.
+  virtual void finish(bool host_failed) = 0;
+};
+
+struct report_streams {
+  std::FILE* out;  // hits (and everything of json and sarif)
+  std::FILE* err;  // the plain texts of the gnu form
+  bool color_out;  // colour the gnu form on out
+  bool color_err;  // colour the gnu form on err
+};
+
+std::unique_ptr<report_writer> make_gnu_writer(report_streams streams);
+std::unique_ptr<report_writer> make_json_writer(std::FILE* out);
+std::unique_ptr<report_writer> make_sarif_writer(std::FILE* out, const char* tool_version);
+
+}  // namespace velmir::host

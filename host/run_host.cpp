@@ -1,0 +1,166 @@
+#include "host/run_host.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "host/filter_library.h"
+#include "host/host_services.h"
+#include "host/interrupt_guard.h"
+#include "host/private_dir.h"
+#include "host/progress_line.h"
+#include "host/report_writer.h"
+#include "host/scan_pipeline.h"
+#include "host/source_walk.h"
+
+namespace velmir::host {
+namespace {
+
+constexpr int exit_clean = 0;
+constexpr int exit_hits = 1;
+constexpr int exit_trouble = 2;
+
+void report_error(const std::string& text) { std::fprintf(stderr, "velmir-host: %s\n", text.c_str()); }
+
+std::string scanner_problem(const std::string& scanner) {
+  struct stat status;
+  if (::stat(scanner.c_str(), &status) != 0)
+    return "cannot find the scanner " + scanner + ": " + std::strerror(errno);
+  if (!S_ISREG(status.st_mode) || ::access(scanner.c_str(), X_OK) != 0)
+    return "the scanner " + scanner + " is not an executable file";
+  return {};
+}
+
+int cores() {
+  cpu_set_t set;
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  const int count = CPU_COUNT(&set);
+  return count < 1 ? 1 : count;
+}
+
+bool colored(color_mode mode, std::FILE* stream) {
+  if (mode == color_mode::automatic) return ::isatty(::fileno(stream)) == 1;
+  return mode == color_mode::always;
+}
+
+std::unique_ptr<report_writer> make_writer(const host_options& options) {
+  switch (options.format) {
+    case output_format::json: return make_json_writer(stdout);
+    case output_format::sarif: return make_sarif_writer(stdout, VELMIR_VERSION);
+    case output_format::gnu: break;
+  }
+  return make_gnu_writer(
+      {stdout, stderr, colored(options.color, stdout), colored(options.color, stderr)});
+}
+
+// Returns why the output could not be written, or "".
+std::string flush_output() {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    return std::string("cannot write the output: ") + std::strerror(errno);
+  if (std::fflush(stderr) != 0 || std::ferror(stderr))
+    return std::string("cannot write to standard error: ") + std::strerror(errno);
+  return {};
+}
+
+// What one RUN leaves behind must go back; that it was left is a fault.
+void reclaim_leftovers(host_context& context) {
+  if (const int files = context.files.close_all())
+    context.errors.push_back(context.run.source + ": the filter left " + std::to_string(files) +
+                             " file(s) open");
+  if (const int blocks = context.blocks.free_all())
+    context.errors.push_back(context.run.source + ": the filter left " + std::to_string(blocks) +
+                             " memory block(s) taken");
+}
+
+struct run_totals {
+  bool hits = false;
+  bool texts = false;
+  bool host_failed = false;
+};
+
+run_totals check_all(const host_options& options, const std::string& scanner,
+                     const filter_library& filter, const std::vector<std::string>& sources,
+                     const private_dir& directory) {
+  run_totals totals;
+  scan_pipeline pipeline(scanner, options.rules, sources, directory.captures(),
+                         options.jobs > 0 ? options.jobs : cores());
+  host_context context;
+  context.drive_c = directory.drive_c();
+  context.pipeline = &pipeline;
+  attach_host_context(&context);
+  const std::unique_ptr<report_writer> writer = make_writer(options);
+  progress_line progress(stderr, ::isatty(STDERR_FILENO) == 1, sources.size());
+
+  for (std::size_t index = 0; index < sources.size() && !context.stop; ++index) {
+    progress.show(index);
+    context.current_run = index;
+    context.run = {sources[index], {}};
+    const int16_t result = filter.run(make_request(context, index));
+    if (result != 1)
+      context.errors.push_back(sources[index] + ": the filter's RUN returned " + std::to_string(result));
+    reclaim_leftovers(context);
+
+    if (!context.errors.empty() || !context.run.messages.empty()) progress.erase();
+    for (const std::string& error : context.errors) report_error(error);
+    totals.host_failed |= !context.errors.empty();
+    context.errors.clear();
+    writer->write_run(context.run);
+    totals.hits |= context.run.has(posted_message::kind::hit);
+    totals.texts |= context.run.has(posted_message::kind::text);
+    if (const std::string why = flush_output(); !why.empty()) {
+      report_error(why);
+      totals.host_failed = true;
+      break;
+    }
+  }
+  progress.erase();
+  writer->finish(totals.host_failed);
+  if (const std::string why = flush_output(); !why.empty()) {
+    report_error(why);
+    totals.host_failed = true;
+  }
+  attach_host_context(nullptr);
+  return totals;
+}
+
+}  // namespace
+
+int run_host(const host_options& options, const std::string& own_folder) {
+  interrupt_guard::start();
+  const std::string scanner = options.scanner.empty() ? own_folder + "/velmir" : options.scanner;
+  const std::string filter_path =
+      options.filter.empty() ? own_folder + "/libvelmirdl.so" : options.filter;
+
+  if (const std::string why = scanner_problem(scanner); !why.empty()) {
+    report_error(why);
+    return exit_trouble;
+  }
+  std::string error;
+  const std::unique_ptr<filter_library> filter = filter_library::load(filter_path, error);
+  if (!filter) {
+    report_error(error);
+    return exit_trouble;
+  }
+
+  const walked_sources walked = walk_sources(options.paths);
+  for (const std::string& walk_error : walked.errors) report_error(walk_error);
+
+  const std::unique_ptr<private_dir> directory = private_dir::make(error);
+  if (!directory) {
+    report_error(error);
+    return exit_trouble;
+  }
+  run_totals totals = check_all(options, scanner, *filter, walked.files, *directory);
+  if (const std::string why = directory->remove(); !why.empty()) {
+    report_error(why);
+    totals.host_failed = true;
+  }
+
+  if (totals.host_failed || totals.texts || !walked.errors.empty()) return exit_trouble;
+  return totals.hits ? exit_hits : exit_clean;
+}
+
+}  // namespace velmir::host

@@ -1,0 +1,16 @@
+// One invocation of the host: every source file through scanner, capture
+// and filter, and the posted messages out in the chosen form.
+#pragma once
+
+#include <string>
+
+#include "host/command_line.h"
+
+namespace velmir::host {
+
+// Returns the exit status: 0 no hit and no plain text, 1 hits only, 2 a
+// plain text, a host error or a run that could not start. own_folder holds
+// the default scanner and filter library.
+int run_host(const host_options& options, const std::string& own_folder);
+
+}  // namespace velmir::host

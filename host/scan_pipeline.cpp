@@ -1,0 +1,124 @@
+#include "host/scan_pipeline.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "host/interrupt_guard.h"
+#include "host/scanner_process.h"
+
+namespace velmir::host {
+
+scan_pipeline::scan_pipeline(std::string scanner, std::string rules,
+                             const std::vector<std::string>& sources, std::string capture_dir,
+                             int width)
+    : scanner_(std::move(scanner)),
+      rules_(std::move(rules)),
+      sources_(sources),
+      capture_dir_(std::move(capture_dir)),
+      width_(static_cast<std::size_t>(width < 1 ? 1 : width)),
+      lookahead_(4 * width_),
+      jobs_(sources.size()) {}
+
+scan_pipeline::~scan_pipeline() {
+  for (const auto& [pid, index] : running_) ::kill(pid, SIGKILL);
+  for (const auto& [pid, index] : running_) {
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    auto lock = interrupt_guard::hold();
+    interrupt_guard::forget_child(pid);
+  }
+}
+
+std::string scan_pipeline::capture_path(std::size_t index) const {
+  return capture_dir_ + "/" + std::to_string(index);
+}
+
+void scan_pipeline::start_ahead(std::size_t current) {
+  while (next_to_start_ < jobs_.size() && next_to_start_ < current + lookahead_ &&
+         running_.size() < width_)
+    start(next_to_start_++);
+}
+
+void scan_pipeline::start(std::size_t index) {
+  job& started = jobs_[index];
+  const std::string capture = capture_path(index);
+  auto lock = interrupt_guard::hold();
+  const int fd = ::open(capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    started.start_error = "cannot make the capture file " + capture + ": " + std::strerror(errno);
+    started.state = job_state::ended;
+    return;
+  }
+  started.capture_made = true;
+  const started_scanner scanner = start_scanner(scanner_, rules_, sources_[index], fd);
+  if (::close(fd) != 0 && scanner.error.empty())
+    started.start_error = "cannot close the capture file " + capture + ": " + std::strerror(errno);
+  if (!scanner.error.empty()) {
+    started.start_error = scanner.error;
+    started.state = job_state::ended;
+    return;
+  }
+  started.state = job_state::running;
+  running_.emplace(scanner.pid, index);
+  interrupt_guard::watch_child(scanner.pid);
+}
+
+void scan_pipeline::reap_one() {
+  int wait_status = 0;
+  pid_t pid;
+  do {
+    pid = ::waitpid(-1, &wait_status, 0);
+  } while (pid < 0 && errno == EINTR);
+  if (pid < 0) {
+    const std::string why = std::string("cannot wait for the scanner: ") + std::strerror(errno);
+    for (const auto& [lost, index] : running_) {
+      jobs_[index].start_error = why;
+      jobs_[index].state = job_state::ended;
+    }
+    running_.clear();
+    return;
+  }
+  const auto found = running_.find(pid);
+  if (found == running_.end()) return;  // not one of the scanners
+  job& ended = jobs_[found->second];
+  ended.wait_status = wait_status;
+  ended.state = job_state::ended;
+  running_.erase(found);
+  auto lock = interrupt_guard::hold();
+  interrupt_guard::forget_child(pid);
+}
+
+scan_pipeline::outcome scan_pipeline::run_into(std::size_t index, const std::string& output_path) {
+  if (index >= jobs_.size())
+    return {-1, "the scanner was asked for file number " + std::to_string(index) + " of only " +
+                    std::to_string(jobs_.size()),
+            false};
+  job& wanted = jobs_[index];
+  if (wanted.state == job_state::handed_over)
+    return {-1, "the scanner was asked twice for " + sources_[index], false};
+
+  start_ahead(index);
+  while (wanted.state != job_state::ended) {
+    reap_one();
+    start_ahead(index);
+  }
+  wanted.state = job_state::handed_over;
+
+  std::string move_problem;
+  if (wanted.capture_made) {
+    auto lock = interrupt_guard::hold();
+    if (std::rename(capture_path(index).c_str(), output_path.c_str()) != 0)
+      move_problem = "cannot place the capture at " + output_path + ": " + std::strerror(errno);
+  }
+  if (!wanted.start_error.empty()) return {-1, wanted.start_error, true};
+  if (!move_problem.empty()) return {-1, move_problem, false};
+  const scanner_end end = read_wait_status(wanted.wait_status);
+  return {static_cast<int16_t>(end.status), end.problem, false};
+}
+
+}  // namespace velmir::host

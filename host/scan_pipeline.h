@@ -1,0 +1,63 @@
+// Runs the scanner for each source file, up to a number of them at once
+// ahead of the filter, each into its own capture; hands a file's capture
+// over when the filter asks for that file's run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+#include <unordered_map>
+#include <vector>
+
+namespace velmir::host {
+
+class scan_pipeline {
+ public:
+  // sources must outlive the pipeline. capture_dir is private to the host;
+  // width is how many scanners may run at once.
+  scan_pipeline(std::string scanner, std::string rules, const std::vector<std::string>& sources,
+                std::string capture_dir, int width);
+  // Ends the scanners that are still running and waits for them.
+  ~scan_pipeline();
+  scan_pipeline(const scan_pipeline&) = delete;
+  scan_pipeline& operator=(const scan_pipeline&) = delete;
+
+  struct outcome {
+    int16_t status;       // the scanner's exit status; negative when it never ran
+    std::string problem;  // what went wrong, for the host to report; empty if nothing
+    bool could_not_start; // no scanner will start: the host stops after this run
+  };
+
+  // Waits for the scanner of sources[index] and moves its capture to
+  // output_path. Each index is asked for once, in increasing order.
+  outcome run_into(std::size_t index, const std::string& output_path);
+
+ private:
+  enum class job_state { waiting, running, ended, handed_over };
+  struct job {
+    job_state state = job_state::waiting;
+    bool capture_made = false;
+    std::string start_error;
+    int wait_status = 0;
+  };
+
+  std::string capture_path(std::size_t index) const;
+  void start_ahead(std::size_t current);
+  void start(std::size_t index);
+  void reap_one();
+
+  const std::string scanner_;
+  const std::string rules_;
+  const std::vector<std::string>& sources_;
+  const std::string capture_dir_;
+  const std::size_t width_;
+  // Captures that may wait for the filter at most, so that one slow file
+  // cannot pile up the captures of all the others.
+  const std::size_t lookahead_;
+  std::vector<job> jobs_;
+  std::size_t next_to_start_ = 0;
+  std::unordered_map<pid_t, std::size_t> running_;
+};
+
+}  // namespace velmir::host

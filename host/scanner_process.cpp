@@ -1,0 +1,67 @@
+#include "host/scanner_process.h"
+
+#include <cstring>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "host/interrupt_guard.h"
+
+extern char** environ;
+
+namespace velmir::host {
+namespace {
+
+// Closes the spawn attributes and file actions on every way out.
+struct spawn_setup {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  spawn_setup() {
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+  }
+  ~spawn_setup() {
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+  }
+};
+
+}  // namespace
+
+started_scanner start_scanner(const std::string& scanner, const std::string& rules,
+                              const std::string& source, int output_fd) {
+  spawn_setup setup;
+  // The host blocks the cleanup signals in all its threads; the scanner
+  // must get them with their default action again.
+  sigset_t no_signals;
+  sigemptyset(&no_signals);
+  const sigset_t defaults = interrupt_guard::signals_for_children();
+  int error = posix_spawn_file_actions_adddup2(&setup.actions, output_fd, 1);
+  if (error == 0) error = posix_spawnattr_setsigmask(&setup.attributes, &no_signals);
+  if (error == 0) error = posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
+  if (error == 0)
+    error = posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  if (error != 0) return {-1, std::string("cannot prepare the scanner's start: ") + std::strerror(error)};
+
+  std::string argument0 = scanner, argument1 = rules, argument2 = source;
+  char* arguments[] = {argument0.data(), argument1.data(), argument2.data(), nullptr};
+  pid_t pid = -1;
+  error = posix_spawn(&pid, scanner.c_str(), &setup.actions, &setup.attributes, arguments, environ);
+  if (error != 0) return {-1, "cannot start the scanner " + scanner + ": " + std::strerror(error)};
+  return {pid, {}};
+}
+
+scanner_end read_wait_status(int wait_status) {
+  if (WIFEXITED(wait_status)) {
+    const int status = WEXITSTATUS(wait_status);
+    if (status == 0 || status == 1) return {status, {}};
+    return {status, "the scanner ended with status " + std::to_string(status)};
+  }
+  if (WIFSIGNALED(wait_status)) {
+    const int signal_number = WTERMSIG(wait_status);
+    return {128 + signal_number, "the scanner was ended by signal " + std::to_string(signal_number) +
+                                     " (" + strsignal(signal_number) + ")"};
+  }
+  return {-1, "the scanner ended in an unknown way"};
+}
+
+}  // namespace velmir::host

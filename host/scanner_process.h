@@ -1,0 +1,29 @@
+// One run of the scanner: started without a shell, standard output into a
+// file, standard error shared with the host.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+namespace velmir::host {
+
+struct started_scanner {
+  pid_t pid = -1;     // set when it started
+  std::string error;  // why it could not start; empty when it did
+};
+
+// Starts scanner with exactly the arguments rules and source, its standard
+// output going to output_fd. The caller keeps output_fd and closes it.
+started_scanner start_scanner(const std::string& scanner, const std::string& rules,
+                              const std::string& source, int output_fd);
+
+struct scanner_end {
+  int status = 0;       // the exit status, or 128 plus the signal that ended it
+  std::string problem;  // set when the scanner did not end as it should
+};
+
+// Reads a wait status. The scanner ends with 0, or with 1 after a message
+// of its own; anything else is a problem the host reports.
+scanner_end read_wait_status(int wait_status);
+
+}  // namespace velmir::host
