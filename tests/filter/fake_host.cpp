@@ -120,6 +120,7 @@ int fake_host::count(std::string_view service_name) const {
 int16_t fake_host::run_program(void* run_param1, void* run_param2, const char* output_path) {
   calls.push_back("run_program(" + pointer_text(run_param1) + ", " + pointer_text(run_param2) +
                   ", " + quoted(output_path) + ")");
+  if (while_running) while_running();
   return fails(service::run_program) ? -1 : 0;
 }
 

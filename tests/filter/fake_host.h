@@ -4,6 +4,7 @@
 #define VELMIR_TESTS_FILTER_FAKE_HOST_H
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -62,6 +63,8 @@ class fake_host {
   int16_t failing_read_result = -1;
   int16_t capture_handle = 5;
   uint16_t block_handle = 7;
+  // What the host does while the scanner runs, if anything.
+  std::function<void()> while_running;
 
   // The service reports failure from now on: a negative handle, 0 or null,
   // or -1 where the filter ignores the result.

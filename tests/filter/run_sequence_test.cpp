@@ -298,6 +298,23 @@ TEST_P(RunTest, ReadsNothingBehindTheRequestOrTheTable) {
   EXPECT_EQ(host.calls, scanner_output_run);
 }
 
+TEST_P(RunTest, CallsOnlyThroughItsCopyOfTheTable) {
+  fake_host host;
+  fake_host bystander;
+  host.capture = scanner_output;
+  service_table table;
+  std::memcpy(table.slots, host.services(), sizeof table.slots);
+  filter_request request = {run_param1, run_param2, nullptr, table.slots};
+  // Once RUN has started, the request and the table are the host's again.
+  host.while_running = [&] {
+    std::memcpy(table.slots, bystander.services(), sizeof table.slots);
+    request.services = bystander.services();
+  };
+  EXPECT_EQ(entry.run(&request), 1);
+  EXPECT_EQ(host.calls, scanner_output_run);
+  EXPECT_TRUE(bystander.calls.empty());
+}
+
 TEST_P(RunTest, RequestWithoutTableCallsNothing) {
   const filter_request no_table = {run_param1, run_param2, nullptr, nullptr};
   EXPECT_EQ(entry.run(&no_table), 1);
