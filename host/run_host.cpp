@@ -93,6 +93,7 @@ run_totals check_all(const host_options& options, const std::string& scanner,
   attach_host_context(&context);
   const std::unique_ptr<report_writer> writer = make_writer(options);
   progress_line progress(stderr, ::isatty(STDERR_FILENO) == 1, sources.size());
+  bool output_failed = false;
 
   for (std::size_t index = 0; index < sources.size() && !context.stop; ++index) {
     progress.show(index);
@@ -113,14 +114,17 @@ run_totals check_all(const host_options& options, const std::string& scanner,
     if (const std::string why = flush_output(); !why.empty()) {
       report_error(why);
       totals.host_failed = true;
+      output_failed = true;
       break;
     }
   }
   progress.erase();
-  writer->finish(totals.host_failed);
-  if (const std::string why = flush_output(); !why.empty()) {
-    report_error(why);
-    totals.host_failed = true;
+  if (!output_failed) {
+    writer->finish(totals.host_failed);
+    if (const std::string why = flush_output(); !why.empty()) {
+      report_error(why);
+      totals.host_failed = true;
+    }
   }
   attach_host_context(nullptr);
   return totals;
@@ -145,7 +149,7 @@ int run_host(const host_options& options, const std::string& own_folder) {
     return exit_trouble;
   }
 
-  const walked_sources walked = walk_sources(options.paths);
+  const walked_sources walked = walk_sources(options.paths, options.rules);
   for (const std::string& walk_error : walked.errors) report_error(walk_error);
 
   const std::unique_ptr<private_dir> directory = private_dir::make(error);

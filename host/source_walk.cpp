@@ -29,11 +29,20 @@ bool looks_binary(const std::string& path) {
   return std::memchr(probe, 0, filled) != nullptr;
 }
 
+struct file_identity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool known = false;
+  bool is(const struct stat& status) const {
+    return known && status.st_dev == device && status.st_ino == inode;
+  }
+};
+
 std::string joined(const std::string& folder, const char* name) {
   return (!folder.empty() && folder.back() == '/') ? folder + name : folder + "/" + name;
 }
 
-void collect(const std::string& folder, std::vector<std::string>& files,
+void collect(const std::string& folder, const file_identity& rules, std::vector<std::string>& files,
              std::vector<std::string>& errors) {
   DIR* directory = ::opendir(folder.c_str());
   if (directory == nullptr) {
@@ -57,17 +66,20 @@ void collect(const std::string& folder, std::vector<std::string>& files,
     }
     if (S_ISDIR(status.st_mode))
       folders.push_back(path);
-    else if (S_ISREG(status.st_mode) && !looks_binary(path))
+    else if (S_ISREG(status.st_mode) && !rules.is(status) && !looks_binary(path))
       files.push_back(path);
   }
   ::closedir(directory);
-  for (const std::string& inner : folders) collect(inner, files, errors);
+  for (const std::string& inner : folders) collect(inner, rules, files, errors);
 }
 
 }  // namespace
 
-walked_sources walk_sources(const std::vector<std::string>& paths) {
+walked_sources walk_sources(const std::vector<std::string>& paths, const std::string& rules) {
   walked_sources walked;
+  file_identity rules_file;
+  if (struct stat status; ::stat(rules.c_str(), &status) == 0)
+    rules_file = {status.st_dev, status.st_ino, true};
   for (const std::string& path : paths) {
     struct stat status;
     if (::stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
@@ -75,7 +87,7 @@ walked_sources walk_sources(const std::vector<std::string>& paths) {
       continue;
     }
     std::vector<std::string> found;
-    collect(path, found, walked.errors);
+    collect(path, rules_file, found, walked.errors);
     std::sort(found.begin(), found.end());
     walked.files.insert(walked.files.end(), found.begin(), found.end());
   }

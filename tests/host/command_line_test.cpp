@@ -1,0 +1,83 @@
+#include "host/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace velmir::host {
+namespace {
+
+host_options options_of(const std::vector<std::string>& arguments) {
+  const parsed_command_line parsed = parse_command_line(arguments);
+  if (const auto* error = std::get_if<usage_error>(&parsed)) ADD_FAILURE() << error->message;
+  const auto* options = std::get_if<host_options>(&parsed);
+  return options != nullptr ? *options : host_options{};
+}
+
+TEST(CommandLine, DefaultsWithRulesAndPaths) {
+  const host_options options = options_of({"rules.ini", "a.c", "src"});
+  EXPECT_EQ(options.format, output_format::gnu);
+  EXPECT_EQ(options.color, color_mode::automatic);
+  EXPECT_EQ(options.jobs, 0);
+  EXPECT_TRUE(options.scanner.empty());
+  EXPECT_TRUE(options.filter.empty());
+  EXPECT_EQ(options.rules, "rules.ini");
+  EXPECT_EQ(options.paths, (std::vector<std::string>{"a.c", "src"}));
+}
+
+TEST(CommandLine, OptionsWithSeparateOrJoinedValuesAnywhere) {
+  const host_options options =
+      options_of({"--format", "sarif", "rules.ini", "--color=never", "a.c", "--jobs=3",
+                  "--scanner", "bin/velmir", "--filter=lib/f.so", "-", "--", "--format", "-x.c"});
+  EXPECT_EQ(options.format, output_format::sarif);
+  EXPECT_EQ(options.color, color_mode::never);
+  EXPECT_EQ(options.jobs, 3);
+  EXPECT_EQ(options.scanner, "bin/velmir");
+  EXPECT_EQ(options.filter, "lib/f.so");
+  EXPECT_EQ(options.rules, "rules.ini");
+  EXPECT_EQ(options.paths, (std::vector<std::string>{"a.c", "-", "--format", "-x.c"}));
+}
+
+TEST(CommandLine, EachFormAndColorByName) {
+  EXPECT_EQ(options_of({"--format", "json", "r", "p"}).format, output_format::json);
+  EXPECT_EQ(options_of({"--format", "gnu", "r", "p"}).format, output_format::gnu);
+  EXPECT_EQ(options_of({"--color", "always", "r", "p"}).color, color_mode::always);
+  EXPECT_EQ(options_of({"--color", "auto", "r", "p"}).color, color_mode::automatic);
+  EXPECT_EQ(options_of({"--jobs", "256", "r", "p"}).jobs, 256);
+}
+
+TEST(CommandLine, HelpAndVersionWinOverEverythingElse) {
+  EXPECT_TRUE(std::holds_alternative<show_help>(parse_command_line({"--help"})));
+  EXPECT_TRUE(std::holds_alternative<show_help>(parse_command_line({"r", "-h"})));
+  EXPECT_TRUE(std::holds_alternative<show_version>(parse_command_line({"--version", "r"})));
+}
+
+struct error_case {
+  std::vector<std::string> arguments;
+  const char* says;
+};
+
+TEST(CommandLine, UsageErrorsNameTheProblem) {
+  const error_case cases[] = {
+      {{}, "missing RULES and PATH"},
+      {{"rules.ini"}, "missing PATH"},
+      {{"--format", "xml", "r", "p"}, "--format must be gnu, json or sarif, not \"xml\""},
+      {{"--color", "yes", "r", "p"}, "--color must be auto, always or never"},
+      {{"--jobs", "0", "r", "p"}, "--jobs must be a number from 1 to 256, not \"0\""},
+      {{"--jobs", "257", "r", "p"}, "not \"257\""},
+      {{"--jobs", "-2", "r", "p"}, "not \"-2\""},
+      {{"--jobs", "4x", "r", "p"}, "not \"4x\""},
+      {{"--jobs=", "r", "p"}, "not \"\""},
+      {{"r", "p", "--jobs"}, "--jobs needs a value"},
+      {{"--scanner=", "r", "p"}, "--scanner needs a path"},
+      {{"--verbose", "r", "p"}, "unknown option --verbose"},
+      {{"-j", "4", "r", "p"}, "unknown option -j"},
+  };
+  for (const error_case& test : cases) {
+    const parsed_command_line parsed = parse_command_line(test.arguments);
+    const auto* error = std::get_if<usage_error>(&parsed);
+    ASSERT_NE(error, nullptr) << test.says;
+    EXPECT_NE(error->message.find(test.says), std::string::npos) << error->message;
+  }
+}
+
+}  // namespace
+}  // namespace velmir::host

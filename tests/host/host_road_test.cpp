@@ -1,0 +1,283 @@
+// The whole road: host -> scanner -> capture file -> filter library -> host,
+// with the scanner and filter library beside the host in the build folder.
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <thread>
+
+#include "host_program_fixture.h"
+
+namespace velmir::host::test {
+namespace {
+
+const char* const other_sections = "[MESSAGES]\n[STRUCTURES]\n[CONSTANTS]\n[CUSTOM]\n[INTERNATIONAL]\n[WARNINGS]\n";
+
+// Eleven lines, then NAME at column 5 of line 12.
+const std::string one_hit_source = std::string(11, '\n') + "    NAME(x);\n";
+
+class HostRoad : public HostProgram {
+ protected:
+  HostRoad() { write_rules("rules.ini", "NAME=1;TEXT;FIX\n"); }
+
+  void write_rules(const std::string& name, const std::string& apis) {
+    write_file(in_tree(name), "[APIS]\n" + apis + other_sections);
+  }
+};
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST_F(HostRoad, TheRoadOfOneHit) {
+  write_file(in_tree("src/a.c"), one_hit_source);
+  const program_result result = host({"rules.ini", "src/a.c"});
+  EXPECT_EQ(result.out, "src/a.c:12:5: warning: NAME,TEXT. Fix: FIX\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exit_status, 1);
+}
+
+TEST_F(HostRoad, ACleanFileGivesNothingAndStatus0) {
+  write_file(in_tree("src/clean.c"), "int main(void) { return 0; }\n");
+  const program_result result = host({"rules.ini", "src/clean.c"});
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exit_status, 0);
+}
+
+TEST_F(HostRoad, AMissingSourceFileGivesTheScannersMessagesAndStatus2) {
+  const program_result result = host({"rules.ini", "missing.c"});
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            "velmir-host: missing.c: File not found!\n"
+            "velmir-host: missing.c: Error processing the file!\n");
+  EXPECT_EQ(result.exit_status, 2);
+}
+
+TEST_F(HostRoad, ARuleFileThatDoesNotLoadGivesTheScannersMessageAndStatus2) {
+  write_file(in_tree("src/a.c"), one_hit_source);
+  write_file(in_tree("no-warnings.ini"), "[APIS]\nNAME=1;TEXT;FIX\n[MESSAGES]\n");
+  for (const std::string rules : {"missing.ini", "no-warnings.ini"}) {
+    const program_result result = host({rules, "src/a.c"});
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "velmir-host: src/a.c: Error Loading VELMIR.INI. Tried " + rules + ".\n");
+    EXPECT_EQ(result.exit_status, 2);
+  }
+}
+
+TEST_F(HostRoad, AReportLineLongerThan132CharactersArrivesCutAndMarked) {
+  const std::string text(150, 't');
+  write_rules("long.ini", "NAME=1;" + text + ";FIX\n");
+  write_file(in_tree("src/a.c"), one_hit_source);
+  const program_result result = host({"long.ini", "src/a.c"});
+  const std::string report_line = "=src/a.c~12~5~NAME," + text + ". Fix: FIX";
+  const std::string arriving = report_line.substr(0, 125).substr(std::string("=src/a.c~12~5~").size()) + "......";
+  EXPECT_EQ(result.out, "src/a.c:12:5: warning: " + arriving + "\n");
+  EXPECT_EQ(result.exit_status, 1);
+}
+
+TEST_F(HostRoad, AFileNameWithSpacesWorks) {
+  write_file(in_tree("my src/a b.c"), one_hit_source);
+  const program_result result = host({"rules.ini", "my src/a b.c"});
+  EXPECT_EQ(result.out, "my src/a b.c:12:5: warning: NAME,TEXT. Fix: FIX\n");
+  EXPECT_EQ(result.exit_status, 1);
+}
+
+// "=a~b.c~12~5~NAME,..." splits at every "~": the file name ends at the
+// first one, "b.c" is read as the line (0), 12 as the column, and the text
+// is what stood as the column. This is how the filter reads it; the host
+// shows it as it arrives.
+TEST_F(HostRoad, APathWithATildeShiftsTheFieldsAsTheFilterSplitsThem) {
+  write_file(in_tree("a~b.c"), one_hit_source);
+  const program_result result = host({"rules.ini", "a~b.c"});
+  EXPECT_EQ(result.out, "a:0:12: warning: 5\n");
+  EXPECT_EQ(result.exit_status, 1);
+
+  const program_result sarif = host({"--format", "sarif", "rules.ini", "a~b.c"});
+  const nlohmann::json location =
+      nlohmann::json::parse(sarif.out)["runs"][0]["results"][0]["locations"][0]["physicalLocation"];
+  EXPECT_EQ(location["artifactLocation"]["uri"], "a");
+  EXPECT_FALSE(location.contains("region")) << "line 0 is no SARIF line";
+}
+
+TEST_F(HostRoad, DirectoriesAreWalkedSortedWithHiddenAndBinaryFilesSkipped) {
+  const std::string hit = "NAME\n";
+  for (const char* name : {"src/b.c", "src/a.c", "src/a/z.c", "src/.hidden.c", "src/.git/x.c", "src/A.c"})
+    write_file(in_tree(name), hit);
+  write_file(in_tree("src/binary.c"), hit + std::string(1, '\0'));
+  ::symlink("a.c", in_tree("src/link.c").c_str());
+  const program_result result = host({"rules.ini", "src", "src/.hidden.c"});
+  EXPECT_EQ(result.out,
+            "src/A.c:1:1: warning: NAME,TEXT. Fix: FIX\n"
+            "src/a.c:1:1: warning: NAME,TEXT. Fix: FIX\n"
+            "src/a/z.c:1:1: warning: NAME,TEXT. Fix: FIX\n"
+            "src/b.c:1:1: warning: NAME,TEXT. Fix: FIX\n"
+            "src/.hidden.c:1:1: warning: NAME,TEXT. Fix: FIX\n");
+  EXPECT_EQ(result.exit_status, 1);
+}
+
+TEST_F(HostRoad, TheRuleFileIsNotCheckedWhenItsFolderIsWalked) {
+  write_file(in_tree("a.c"), one_hit_source);
+  const program_result result = host({"rules.ini", "."});
+  EXPECT_EQ(result.out, "./a.c:12:5: warning: NAME,TEXT. Fix: FIX\n");
+}
+
+TEST_F(HostRoad, JsonLinesParseAndCarryTheFields) {
+  write_file(in_tree("src/a.c"), one_hit_source);
+  const program_result result = host({"--format", "json", "rules.ini", "src/a.c", "missing.c"});
+  EXPECT_EQ(result.err, "") << "plain texts go to standard output as JSON";
+  EXPECT_EQ(result.exit_status, 2);
+  const std::vector<std::string> lines = lines_of(result.out);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(nlohmann::json::parse(lines[0]),
+            nlohmann::json::parse(
+                R"({"type":"hit","file":"src/a.c","line":12,"column":5,"text":"NAME,TEXT. Fix: FIX"})"));
+  EXPECT_EQ(nlohmann::json::parse(lines[1]),
+            nlohmann::json::parse(R"({"type":"text","file":"missing.c","text":"File not found!"})"));
+  EXPECT_EQ(nlohmann::json::parse(lines[2])["text"], "Error processing the file!");
+}
+
+TEST_F(HostRoad, SarifLogParsesAndHasTheFields) {
+  write_file(in_tree("src/a b.c"), one_hit_source);
+  const program_result result = host({"--format", "sarif", "rules.ini", "src/a b.c", "missing.c"});
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exit_status, 2);
+  const nlohmann::json log = nlohmann::json::parse(result.out);
+  EXPECT_EQ(log["version"], "2.1.0");
+  const nlohmann::json& run = log["runs"][0];
+  EXPECT_EQ(run["tool"]["driver"]["name"], "velmir");
+  EXPECT_FALSE(run["tool"]["driver"]["version"].get<std::string>().empty());
+  ASSERT_EQ(run["results"].size(), 1u);
+  EXPECT_EQ(run["results"][0]["ruleId"], "NAME");
+  EXPECT_EQ(run["results"][0]["message"]["text"], "NAME,TEXT. Fix: FIX");
+  const nlohmann::json& location = run["results"][0]["locations"][0]["physicalLocation"];
+  EXPECT_EQ(location["artifactLocation"]["uri"], "src/a%20b.c");
+  EXPECT_EQ(location["region"]["startLine"], 12);
+  EXPECT_EQ(location["region"]["startColumn"], 5);
+  const nlohmann::json& invocation = run["invocations"][0];
+  EXPECT_EQ(invocation["executionSuccessful"], false);
+  ASSERT_EQ(invocation["toolExecutionNotifications"].size(), 2u);
+  EXPECT_EQ(invocation["toolExecutionNotifications"][0]["message"]["text"], "File not found!");
+}
+
+TEST_F(HostRoad, ColourOnlyWhenAskedForOffATerminal) {
+  write_file(in_tree("a.c"), one_hit_source);
+  EXPECT_EQ(host({"--color", "always", "rules.ini", "a.c"}).out,
+            "\033[1ma.c:12:5:\033[0m \033[1;35mwarning:\033[0m NAME,TEXT. Fix: FIX\n");
+  EXPECT_EQ(host({"--color", "never", "rules.ini", "a.c"}).out, "a.c:12:5: warning: NAME,TEXT. Fix: FIX\n");
+}
+
+TEST_F(HostRoad, AScannerThatFailsToStartStopsTheRunAndLeavesNothing) {
+  // Executable, but its interpreter does not exist, so the start fails.
+  write_file(in_tree("broken-scanner"), "#!/nonexistent/interpreter\n");
+  ::chmod(in_tree("broken-scanner").c_str(), 0755);
+  write_file(in_tree("a.c"), one_hit_source);
+  const program_result result = host({"--scanner", "./broken-scanner", "rules.ini", "a.c", "a.c"});
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            "velmir-host: a.c: cannot start the scanner ./broken-scanner: No such file or directory\n");
+  EXPECT_EQ(result.exit_status, 2);
+}
+
+TEST_F(HostRoad, TheScannersEndAndStandardErrorReachTheUser) {
+  write_file(in_tree("a.c"), "stderr the scanner speaks\nexit 3\n");
+  const program_result result = host({"--scanner", FAKE_SCANNER, "rules.ini", "a.c"});
+  EXPECT_EQ(result.out, "a.c:1:1: warning: rules.ini\n");
+  EXPECT_EQ(result.err,
+            "the scanner speaks\n"
+            "velmir-host: a.c: the scanner ended with status 3\n");
+  EXPECT_EQ(result.exit_status, 2);
+}
+
+TEST_F(HostRoad, ParallelRunsGiveTheSameOutputAsOneAtATime) {
+  for (int index = 0; index < 40; ++index) {
+    std::string source(static_cast<std::size_t>(index % 7), '\n');
+    source += std::string(static_cast<std::size_t>(index % 5), ' ') + (index % 3 == 0 ? "clean\n" : "NAME NAME\n");
+    write_file(in_tree("src/f" + std::to_string(index) + ".c"), source);
+  }
+  const program_result one = host({"--jobs", "1", "rules.ini", "src", "missing.c"});
+  const program_result four = host({"--jobs", "4", "rules.ini", "src", "missing.c"});
+  EXPECT_EQ(lines_of(one.out).size(), 2u * 26);
+  EXPECT_EQ(four.out, one.out);
+  EXPECT_EQ(four.err, one.err);
+  EXPECT_EQ(four.exit_status, one.exit_status);
+}
+
+TEST_F(HostRoad, ParallelRunsKeepInputOrderWhenLaterScannersEndFirst) {
+  std::vector<std::string> arguments = {"--scanner", FAKE_SCANNER, "rules.ini"};
+  for (int index = 0; index < 8; ++index) {
+    const std::string name = "src/f" + std::to_string(index) + ".c";
+    write_file(in_tree(name), "sleep " + std::to_string(30 * (7 - index)) + "\nprint said " + name + "\n");
+    arguments.push_back(name);
+  }
+  std::vector<std::string> one_at_a_time = arguments, parallel = arguments;
+  one_at_a_time.insert(one_at_a_time.begin(), {"--jobs", "1"});
+  parallel.insert(parallel.begin(), {"--jobs", "4"});
+  const program_result one = host(one_at_a_time);
+  const program_result four = host(parallel);
+  EXPECT_EQ(lines_of(one.err).size(), 8u);
+  EXPECT_EQ(lines_of(one.err)[0], "velmir-host: src/f0.c: said src/f0.c");
+  EXPECT_EQ(four.out, one.out);
+  EXPECT_EQ(four.err, one.err);
+}
+
+TEST_F(HostRoad, ASignalEndsTheRunAndTheScannersAndLeavesNothing) {
+  write_file(in_tree("slow.c"), "sleep 30000\n");
+  for (const int signal_number : {SIGTERM, SIGINT}) {
+    const pid_t pid = start_program({HOST_PROGRAM, "--scanner", FAKE_SCANNER, "rules.ini", "slow.c", "slow.c"},
+                                    tree(), tmp.path(), io.path());
+    // Wait until the scanner runs: its capture is in the private directory.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool scanner_runs = false;
+    while (!scanner_runs && std::chrono::steady_clock::now() < deadline) {
+      for (const std::string& name : entries_of(tmp.path()))
+        scanner_runs |= std::filesystem::exists(tmp / (name + "/captures/0"));
+      if (!scanner_runs) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(scanner_runs);
+    ::kill(pid, signal_number);
+    const program_result result = finish_program(pid, io.path());
+    EXPECT_EQ(result.signal, signal_number);
+    EXPECT_TRUE(entries_of(tmp.path()).empty()) << "the private directory is gone";
+  }
+}
+
+TEST_F(HostRoad, ProgressShowsOnATerminalAndIsErasedAtTheEnd) {
+  for (const char* name : {"a.c", "b.c", "c.c"}) write_file(in_tree(name), "clean\n");
+  int terminal = -1, err_side = -1;
+  ASSERT_EQ(::openpty(&terminal, &err_side, nullptr, nullptr, nullptr), 0);
+  const pid_t pid = start_program({HOST_PROGRAM, "rules.ini", "a.c", "b.c", "c.c"}, tree(), tmp.path(), io.path(),
+                                  err_side);
+  ::close(err_side);
+  std::string shown;
+  char buffer[256];
+  for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;) shown.append(buffer, got);
+  ::close(terminal);
+  const program_result result = finish_program(pid, io.path());
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_NE(shown.find("velmir-host: 0 of 3 files"), std::string::npos) << shown;
+  EXPECT_GE(shown.size(), 4u);
+  EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K") << "erased when done";
+}
+
+TEST_F(HostRoad, TheShippedExampleGivesItsHitsFromTheWholeRoad) {
+  const std::string project = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+  const program_result result =
+      run_program({HOST_PROGRAM, "examples/VELMIR.INI", "examples/"}, project, tmp.path(), io.path());
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err, "");
+  const std::vector<std::string> lines = lines_of(result.out);
+  EXPECT_FALSE(lines.empty());
+  const std::regex gnu_line(R"(examples/[^:]+\.c:[0-9]+:[0-9]+: warning: [^,]+,.+)");
+  for (const std::string& line : lines) EXPECT_TRUE(std::regex_match(line, gnu_line)) << line;
+  EXPECT_TRUE(entries_of(tmp.path()).empty());
+}
+
+}  // namespace
+}  // namespace velmir::host::test

@@ -1,0 +1,196 @@
+// The services as the filter reaches them: through the slots of the table.
+#include "host/host_services.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "host/scan_pipeline.h"
+#include "host_test_support.h"
+
+namespace velmir::host {
+namespace {
+
+using test::scratch_dir;
+using test::write_file;
+
+template <typename function>
+function slot(int number) {
+  return reinterpret_cast<function>(host_services()[number]);
+}
+
+class HostServices : public ::testing::Test {
+ protected:
+  HostServices() {
+    ::mkdir(drive_c().c_str(), 0700);
+    context.drive_c = drive_c();
+    attach_host_context(&context);
+  }
+  ~HostServices() override { attach_host_context(nullptr); }
+
+  std::string drive_c() const { return dir / "c"; }
+
+  scratch_dir dir;
+  host_context context;
+  open_file_fn open_file = slot<open_file_fn>(VELMIR_SLOT_OPEN_FILE);
+  read_file_fn read_file = slot<read_file_fn>(VELMIR_SLOT_READ_FILE);
+  close_file_fn close_file = slot<close_file_fn>(VELMIR_SLOT_CLOSE_FILE);
+  delete_file_fn delete_file = slot<delete_file_fn>(VELMIR_SLOT_DELETE_FILE);
+  run_program_fn run_program = slot<run_program_fn>(VELMIR_SLOT_RUN_PROGRAM);
+  alloc_block_fn alloc_block = slot<alloc_block_fn>(VELMIR_SLOT_ALLOC_BLOCK);
+  lock_block_fn lock_block = slot<lock_block_fn>(VELMIR_SLOT_LOCK_BLOCK);
+  unlock_block_fn unlock_block = slot<unlock_block_fn>(VELMIR_SLOT_UNLOCK_BLOCK);
+  free_block_fn free_block = slot<free_block_fn>(VELMIR_SLOT_FREE_BLOCK);
+  post_located_message_fn post_located_message =
+      slot<post_located_message_fn>(VELMIR_SLOT_POST_LOCATED_MESSAGE);
+  begin_output_fn begin_output = slot<begin_output_fn>(VELMIR_SLOT_BEGIN_OUTPUT);
+  post_text_fn post_text = slot<post_text_fn>(VELMIR_SLOT_POST_TEXT);
+};
+
+TEST_F(HostServices, CaptureOnDriveCIsOpenedReadClosedAndDeleted) {
+  write_file(drive_c() + "/$$pipe$$.qz$", "=a.c~1~2~x\r\n");
+  const int16_t handle = open_file(VELMIR_CAPTURE_PATH, 2);
+  ASSERT_EQ(handle, 0);
+  char buffer[7000];
+  EXPECT_EQ(read_file(handle, buffer, 7000), 12);
+  EXPECT_EQ(read_file(handle, buffer, 7000), 0);
+  EXPECT_EQ(close_file(handle), 1);
+  EXPECT_EQ(delete_file(VELMIR_CAPTURE_PATH), 1);
+  EXPECT_FALSE(std::filesystem::exists(drive_c() + "/$$pipe$$.qz$"));
+  EXPECT_EQ(open_file(VELMIR_CAPTURE_PATH, 2), -1) << "gone";
+  EXPECT_EQ(delete_file(VELMIR_CAPTURE_PATH), 0) << "gone";
+  EXPECT_TRUE(context.errors.empty()) << context.errors.front();
+}
+
+TEST_F(HostServices, PathsOffDriveCAreRefusedAndTouchNothing) {
+  write_file(dir / "outside", "keep");
+  write_file(drive_c() + "/inside", "keep");
+  const char* refused[] = {"c:\\..\\outside", "d:\\inside", "inside", "\\inside",
+                           "c:\\x\\..\\..\\outside", "c:/inside"};
+  for (const char* path : refused) {
+    EXPECT_EQ(open_file(path, 0), -1) << path;
+    EXPECT_EQ(delete_file(path), 0) << path;
+  }
+  EXPECT_EQ(open_file(nullptr, 0), -1);
+  EXPECT_EQ(delete_file(nullptr), 0);
+  EXPECT_EQ(test::read_file(dir / "outside"), "keep");
+  EXPECT_EQ(test::read_file(drive_c() + "/inside"), "keep");
+  ASSERT_EQ(context.errors.size(), 2 * std::size(refused) + 2);
+  EXPECT_EQ(context.errors[0], "open_file: path \"c:\\..\\outside\" refused: it holds \"..\"");
+  EXPECT_EQ(context.errors[3], "delete_file: path \"d:\\inside\" refused: only drive C: is mapped");
+}
+
+TEST_F(HostServices, BadFileAndMemoryHandlesGiveErrorResults) {
+  char buffer[16];
+  EXPECT_EQ(read_file(0, buffer, 16), -1) << "nothing is open";
+  EXPECT_EQ(read_file(-1, buffer, 16), -1);
+  EXPECT_EQ(close_file(0), 0);
+  EXPECT_EQ(close_file(-32768), 0);
+  EXPECT_EQ(lock_block(0), nullptr);
+  EXPECT_EQ(lock_block(1), nullptr) << "nothing is allocated";
+  EXPECT_EQ(unlock_block(1), 0);
+  EXPECT_EQ(free_block(0), 0);
+  EXPECT_EQ(alloc_block(2, 0), 0);
+
+  const uint16_t handle = alloc_block(2, 8192);
+  ASSERT_NE(handle, 0);
+  ASSERT_NE(lock_block(handle), nullptr);
+  EXPECT_EQ(unlock_block(handle), 1);
+  EXPECT_EQ(free_block(handle), 1);
+  EXPECT_EQ(free_block(handle), 0);
+}
+
+TEST_F(HostServices, PostsAreCopiedInTheOrderOfPosting) {
+  char text[] = "Foo,Bar. Fix: Baz";
+  char file[] = "src/a.c";
+  const located_message hit = {text, file, 5, 12};
+  begin_output();
+  EXPECT_EQ(post_located_message(-1, &hit), 1);
+  char plain[] = "File not found!";
+  EXPECT_EQ(post_text(plain), 1);
+  std::memset(text, 'x', sizeof text - 1);
+  std::memset(file, 'x', sizeof file - 1);
+  std::memset(plain, 'x', sizeof plain - 1);
+
+  ASSERT_EQ(context.run.messages.size(), 2u);
+  const posted_message& first = context.run.messages[0];
+  EXPECT_EQ(first.type, posted_message::kind::hit);
+  EXPECT_EQ(first.text, "Foo,Bar. Fix: Baz");
+  EXPECT_EQ(first.file, "src/a.c");
+  EXPECT_EQ(first.line, 12);
+  EXPECT_EQ(first.column, 5);
+  EXPECT_EQ(context.run.messages[1].type, posted_message::kind::text);
+  EXPECT_EQ(context.run.messages[1].text, "File not found!");
+}
+
+TEST_F(HostServices, PostsWithoutTheirStringsAreHostErrors) {
+  const located_message no_text = {nullptr, "a.c", 1, 1};
+  const located_message no_file = {"t", nullptr, 1, 1};
+  EXPECT_EQ(post_located_message(-1, nullptr), 0);
+  EXPECT_EQ(post_located_message(-1, &no_text), 0);
+  EXPECT_EQ(post_located_message(-1, &no_file), 0);
+  EXPECT_EQ(post_text(nullptr), 0);
+  EXPECT_TRUE(context.run.messages.empty());
+  EXPECT_EQ(context.errors.size(), 4u);
+}
+
+TEST_F(HostServices, EverySlotTheFilterNeverCallsIsATrap) {
+  const std::set<int> called = {4, 7, 9, 11, 12, 13, 14, 15, 17, 24, 25, 26};
+  std::vector<std::string> expected;
+  for (int number = 0; number < VELMIR_SERVICE_SLOTS; ++number) {
+    if (called.count(number) != 0) continue;
+    host_services()[number]();
+    expected.push_back("unexpected call of host service " + std::to_string(number));
+  }
+  EXPECT_EQ(expected.size(), 15u);
+  EXPECT_EQ(context.errors, expected);
+}
+
+TEST_F(HostServices, RunProgramRefusesRunValuesItDidNotGive) {
+  const std::vector<std::string> sources = {"a.c"};
+  ::mkdir((dir / "captures").c_str(), 0700);
+  scan_pipeline pipeline(FAKE_SCANNER, "rules.ini", sources, dir / "captures", 1);
+  context.pipeline = &pipeline;
+  const filter_request request = make_request(context, 0);
+  int other_pipeline = 0;
+  EXPECT_EQ(run_program(request.run_param1, &other_pipeline, VELMIR_CAPTURE_PATH), -1);
+  EXPECT_EQ(run_program(reinterpret_cast<void*>(1), request.run_param2, VELMIR_CAPTURE_PATH), -1);
+  EXPECT_EQ(run_program(request.run_param1, request.run_param2, "d:\\capture"), -1);
+  EXPECT_EQ(context.errors.size(), 3u);
+  EXPECT_TRUE(test::entries_of(drive_c()).empty());
+}
+
+TEST_F(HostServices, RunProgramPutsTheScannersOutputAtTheOutputPath) {
+  const std::vector<std::string> sources = {"a b.c"};
+  ::mkdir((dir / "captures").c_str(), 0700);
+  scan_pipeline pipeline(FAKE_SCANNER, "rules ~1.ini", sources, dir / "captures", 1);
+  context.pipeline = &pipeline;
+  context.run.source = sources[0];
+  const filter_request request = make_request(context, 0);
+  EXPECT_EQ(request.services, host_services().data());
+  EXPECT_EQ(run_program(request.run_param1, request.run_param2, VELMIR_CAPTURE_PATH), 0);
+  EXPECT_EQ(test::read_file(drive_c() + "/$$pipe$$.qz$"), "=a b.c~1~1~rules ~1.ini\r\n");
+  EXPECT_TRUE(test::entries_of(dir / "captures").empty());
+  EXPECT_TRUE(context.errors.empty());
+  EXPECT_FALSE(context.stop);
+}
+
+TEST_F(HostServices, RunProgramOfAScannerThatCannotStartStopsTheHost) {
+  const std::vector<std::string> sources = {"a.c"};
+  ::mkdir((dir / "captures").c_str(), 0700);
+  scan_pipeline pipeline(dir / "no-scanner", "rules.ini", sources, dir / "captures", 1);
+  context.pipeline = &pipeline;
+  context.run.source = "a.c";
+  const filter_request request = make_request(context, 0);
+  EXPECT_LT(run_program(request.run_param1, request.run_param2, VELMIR_CAPTURE_PATH), 0);
+  ASSERT_EQ(context.errors.size(), 1u);
+  EXPECT_EQ(context.errors[0].rfind("a.c: cannot start the scanner " + (dir / "no-scanner"), 0), 0u)
+      << context.errors[0];
+  EXPECT_TRUE(context.stop);
+}
+
+}  // namespace
+}  // namespace velmir::host

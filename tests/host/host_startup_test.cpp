@@ -1,0 +1,62 @@
+// The host refuses to start, with one line naming the problem and status 2.
+#include <sys/stat.h>
+
+#include "host_program_fixture.h"
+
+namespace velmir::host::test {
+namespace {
+
+using HostStartup = HostProgram;
+
+TEST_F(HostStartup, UsageErrorsGiveOneLineAndStatus2) {
+  const std::vector<std::vector<std::string>> cases = {
+      {}, {"rules.ini"}, {"--format", "xml", "r", "p"}, {"--jobs", "0", "r", "p"}, {"--bogus", "r", "p"}};
+  for (const std::vector<std::string>& arguments : cases) {
+    const program_result result = host(arguments);
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err.rfind("velmir-host: ", 0), 0u) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  }
+}
+
+TEST_F(HostStartup, HelpAndVersion) {
+  const program_result help = host({"--help"});
+  EXPECT_EQ(help.exit_status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: velmir-host [OPTIONS] RULES PATH...\n", 0), 0u);
+  EXPECT_EQ(help.err, "");
+  const program_result version = host({"--version"});
+  EXPECT_EQ(version.exit_status, 0);
+  EXPECT_EQ(version.out.rfind("velmir-host ", 0), 0u);
+}
+
+TEST_F(HostStartup, ScannerThatIsMissingOrNotAProgram) {
+  write_file(in_tree("a.c"), "text\n");
+  write_file(in_tree("not-a-program"), "text\n");
+  const program_result missing = host({"--scanner", "no/scanner", "rules.ini", "a.c"});
+  EXPECT_EQ(missing.exit_status, 2);
+  EXPECT_EQ(missing.err, "velmir-host: cannot find the scanner no/scanner: No such file or directory\n");
+  const program_result plain = host({"--scanner", "not-a-program", "rules.ini", "a.c"});
+  EXPECT_EQ(plain.exit_status, 2);
+  EXPECT_EQ(plain.err, "velmir-host: the scanner not-a-program is not an executable file\n");
+  EXPECT_EQ(missing.out + plain.out, "");
+}
+
+TEST_F(HostStartup, FilterLibraryThatDoesNotLoadOrHasNoRun) {
+  write_file(in_tree("a.c"), "text\n");
+  write_file(in_tree("text.so"), "no library at all\n");
+  const program_result unloadable = host({"--scanner", FAKE_SCANNER, "--filter", "text.so", "r", "a.c"});
+  EXPECT_EQ(unloadable.exit_status, 2);
+  // The dlerror text follows the path; a bare name is never searched for.
+  EXPECT_EQ(unloadable.err.rfind("velmir-host: cannot load the filter library text.so: ./text.so: ", 0), 0u)
+      << unloadable.err;
+  EXPECT_EQ(std::count(unloadable.err.begin(), unloadable.err.end(), '\n'), 1);
+
+  const program_result no_run = host({"--scanner", FAKE_SCANNER, "--filter", NO_RUN_FILTER, "r", "a.c"});
+  EXPECT_EQ(no_run.exit_status, 2);
+  EXPECT_EQ(no_run.err, std::string("velmir-host: the filter library ") + NO_RUN_FILTER + " has no RUN\n");
+  EXPECT_EQ(unloadable.out + no_run.out, "");
+}
+
+}  // namespace
+}  // namespace velmir::host::test

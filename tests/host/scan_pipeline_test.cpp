@@ -1,0 +1,138 @@
+#include "host/scan_pipeline.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "host_test_support.h"
+
+namespace velmir::host {
+namespace {
+
+using test::scratch_dir;
+using test::write_file;
+
+class ScanPipeline : public ::testing::Test {
+ protected:
+  ScanPipeline() {
+    ::mkdir(captures().c_str(), 0700);
+    ::mkdir(drive_c().c_str(), 0700);
+  }
+  std::string captures() const { return dir / "captures"; }
+  std::string drive_c() const { return dir / "c"; }
+  std::string output() const { return drive_c() + "/out"; }
+
+  // Each source file holds the directives that the fake scanner follows.
+  std::vector<std::string> sources_with(const std::vector<std::string>& directives) const {
+    std::vector<std::string> sources;
+    for (std::size_t index = 0; index < directives.size(); ++index) {
+      sources.push_back(dir / ("src/" + std::to_string(index) + ".c"));
+      write_file(sources.back(), directives[index]);
+    }
+    return sources;
+  }
+
+  scratch_dir dir;
+};
+
+TEST_F(ScanPipeline, ArgumentsReachTheScannerExactly) {
+  const std::vector<std::string> sources = {"-n", "with space.c", "a~b.c", "*.c", "$HOME", ""};
+  scan_pipeline pipeline(FAKE_SCANNER, "r;1 \"q\".ini", sources, captures(), 2);
+  for (std::size_t index = 0; index < sources.size(); ++index) {
+    const scan_pipeline::outcome outcome = pipeline.run_into(index, output());
+    EXPECT_EQ(outcome.status, 0) << outcome.problem;
+    EXPECT_EQ(test::read_file(output()), "=" + sources[index] + "~1~1~r;1 \"q\".ini\r\n");
+  }
+}
+
+TEST_F(ScanPipeline, CapturesArriveInInputOrderWhateverOrderTheScannersEnd) {
+  std::vector<std::string> directives;
+  for (int index = 0; index < 8; ++index)
+    directives.push_back("sleep " + std::to_string(40 * (7 - index)) + "\nprint line of " + std::to_string(index) + "\n");
+  const std::vector<std::string> sources = sources_with(directives);
+  scan_pipeline pipeline(FAKE_SCANNER, "rules", sources, captures(), 4);
+  for (std::size_t index = 0; index < sources.size(); ++index) {
+    EXPECT_EQ(pipeline.run_into(index, output()).status, 0);
+    EXPECT_EQ(test::read_file(output()),
+              "=" + sources[index] + "~1~1~rules\r\nline of " + std::to_string(index) + "\r\n");
+  }
+  EXPECT_TRUE(test::entries_of(captures()).empty()) << "every capture was handed over";
+}
+
+TEST_F(ScanPipeline, NoMoreScannersRunAtOnceThanAskedFor) {
+  ::mkdir((dir / "peers").c_str(), 0700);
+  const std::vector<std::string> sources = sources_with(std::vector<std::string>(6, "peers " + dir / "peers"));
+  scan_pipeline pipeline(FAKE_SCANNER, "rules", sources, captures(), 2);
+  int most = 0;
+  for (std::size_t index = 0; index < sources.size(); ++index) {
+    ASSERT_EQ(pipeline.run_into(index, output()).status, 0);
+    const std::string capture = test::read_file(output());
+    most = std::max(most, std::stoi(capture.substr(capture.find("peers ") + 6)));
+  }
+  EXPECT_EQ(most, 2) << "two ran side by side, never more";
+}
+
+struct ending_case {
+  const char* directives;
+  int16_t status;
+  const char* problem;
+};
+
+TEST_F(ScanPipeline, HowTheScannerEndedIsReported) {
+  const ending_case cases[] = {
+      {"", 0, ""},
+      {"exit 1\n", 1, ""},
+      {"exit 3\n", 3, "the scanner ended with status 3"},
+      {"signal 9\n", 128 + 9, "the scanner was ended by signal 9"},
+  };
+  std::vector<std::string> directives;
+  for (const ending_case& test : cases) directives.push_back(test.directives);
+  const std::vector<std::string> sources = sources_with(directives);
+  scan_pipeline pipeline(FAKE_SCANNER, "rules", sources, captures(), 3);
+  for (std::size_t index = 0; index < sources.size(); ++index) {
+    const scan_pipeline::outcome outcome = pipeline.run_into(index, output());
+    EXPECT_EQ(outcome.status, cases[index].status) << cases[index].directives;
+    EXPECT_EQ(outcome.problem.rfind(cases[index].problem, 0), 0u) << outcome.problem;
+    EXPECT_FALSE(outcome.could_not_start);
+  }
+}
+
+TEST_F(ScanPipeline, AScannerThatCannotStartLeavesAnEmptyCapture) {
+  const std::vector<std::string> sources = {"a.c", "b.c"};
+  scan_pipeline pipeline(dir / "missing-scanner", "rules", sources, captures(), 2);
+  const scan_pipeline::outcome outcome = pipeline.run_into(0, output());
+  EXPECT_LT(outcome.status, 0);
+  EXPECT_TRUE(outcome.could_not_start);
+  EXPECT_NE(outcome.problem.find("No such file or directory"), std::string::npos) << outcome.problem;
+  EXPECT_EQ(test::read_file(output()), "");
+}
+
+TEST_F(ScanPipeline, EachFileIsHandedOverOnce) {
+  const std::vector<std::string> sources = {"a.c"};
+  scan_pipeline pipeline(FAKE_SCANNER, "rules", sources, captures(), 1);
+  EXPECT_EQ(pipeline.run_into(0, output()).status, 0);
+  const scan_pipeline::outcome again = pipeline.run_into(0, output());
+  EXPECT_LT(again.status, 0);
+  EXPECT_EQ(again.problem, "the scanner was asked twice for a.c");
+  EXPECT_LT(pipeline.run_into(1, output()).status, 0);
+}
+
+TEST_F(ScanPipeline, AnOutputPathThatCannotTakeTheCaptureIsAProblem) {
+  const std::vector<std::string> sources = {"a.c"};
+  scan_pipeline pipeline(FAKE_SCANNER, "rules", sources, captures(), 1);
+  const scan_pipeline::outcome outcome = pipeline.run_into(0, drive_c() + "/no-folder/out");
+  EXPECT_LT(outcome.status, 0);
+  EXPECT_NE(outcome.problem.find("cannot place the capture"), std::string::npos);
+}
+
+TEST_F(ScanPipeline, ScannersStillRunningAtTheEndAreStopped) {
+  const std::vector<std::string> sources = sources_with({"", "sleep 20000\n", "sleep 20000\n"});
+  const auto started = std::chrono::steady_clock::now();
+  {
+    scan_pipeline pipeline(FAKE_SCANNER, "rules", sources, captures(), 3);
+    EXPECT_EQ(pipeline.run_into(0, output()).status, 0);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+}
+
+}  // namespace
+}  // namespace velmir::host

@@ -1,0 +1,80 @@
+#include "host/source_walk.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "host_test_support.h"
+
+namespace velmir::host {
+namespace {
+
+using test::scratch_dir;
+using test::write_file;
+
+std::string with_zero_at(std::size_t position) {
+  std::string content(position + 10, 'x');
+  content[position] = '\0';
+  return content;
+}
+
+class SourceWalk : public ::testing::Test {
+ protected:
+  SourceWalk() {
+    for (const char* name : {"tree/b.c", "tree/a.c", "tree/a/z.c", "tree/a-b.c", "tree/B.c",
+                             "tree/deep/er/x.c", "tree/.hidden.c", "tree/.git/config",
+                             "tree/sub/.hid/in.c", "tree/rules.ini"})
+      write_file(dir / name, "text\n");
+    write_file(dir / "tree/binary.c", with_zero_at(8191));
+    write_file(dir / "tree/late-zero.c", with_zero_at(8192));
+    write_file(dir / "elsewhere/linked.c", "text\n");
+    ::symlink((dir / "elsewhere/linked.c").c_str(), (dir / "tree/link.c").c_str());
+    ::symlink((dir / "elsewhere").c_str(), (dir / "tree/linked-folder").c_str());
+    ::mkfifo((dir / "tree/fifo").c_str(), 0600);
+  }
+
+  std::vector<std::string> under_tree(const std::vector<std::string>& relative) const {
+    std::vector<std::string> paths;
+    for (const std::string& name : relative) paths.push_back(dir / ("tree/" + name));
+    return paths;
+  }
+
+  scratch_dir dir;
+};
+
+TEST_F(SourceWalk, RegularTextFilesInByteWiseOrderOfTheirPaths) {
+  const walked_sources walked = walk_sources({dir / "tree"}, dir / "tree/rules.ini");
+  // "a-b.c" < "a.c" < "a/z.c": '-' < '.' < '/'; upper case before lower.
+  EXPECT_EQ(walked.files, under_tree({"B.c", "a-b.c", "a.c", "a/z.c", "b.c", "deep/er/x.c", "late-zero.c"}));
+  EXPECT_TRUE(walked.errors.empty());
+}
+
+TEST_F(SourceWalk, TrailingSlashGivesNoDoubleSlash) {
+  const walked_sources walked = walk_sources({dir / "tree/a/"}, "");
+  EXPECT_EQ(walked.files, std::vector<std::string>{dir / "tree/a/z.c"});
+}
+
+TEST_F(SourceWalk, FilesNamedOnTheCommandLineAreAlwaysCheckedInTheirOrder) {
+  const std::vector<std::string> named = under_tree({"binary.c", ".hidden.c", "link.c", "rules.ini", "missing.c", "fifo"});
+  const walked_sources walked = walk_sources(named, dir / "tree/rules.ini");
+  EXPECT_EQ(walked.files, named);
+}
+
+TEST_F(SourceWalk, EachPathInItsTurnAndHiddenFolderNamedIsWalked) {
+  const walked_sources walked =
+      walk_sources({dir / "tree/b.c", dir / "tree/.git", dir / "tree/a", dir / "tree/a"}, "");
+  EXPECT_EQ(walked.files, under_tree({"b.c", ".git/config", "a/z.c", "a/z.c"}));
+}
+
+TEST_F(SourceWalk, AFolderThatCannotBeReadIsReportedAndTheRestWalked) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+  ::chmod((dir / "tree/deep").c_str(), 0);
+  const walked_sources walked = walk_sources({dir / "tree"}, "");
+  ::chmod((dir / "tree/deep").c_str(), 0700);
+  ASSERT_EQ(walked.errors.size(), 1u);
+  EXPECT_NE(walked.errors[0].find(dir / "tree/deep"), std::string::npos);
+  EXPECT_EQ(walked.files.size(), 6u);
+}
+
+}  // namespace
+}  // namespace velmir::host
