@@ -35,6 +35,8 @@ class gnu_writer final : public report_writer {
   }
 
   void write_text(const std::string& source, const std::string& text) {
+    // The hits before it must show first where both streams share a terminal.
+    std::fflush(streams_.out);
     if (streams_.color_err)
       std::fprintf(streams_.err, "%svelmir-host: %s:%s %s\n", bold, source.c_str(), reset, text.c_str());
     else

@@ -50,8 +50,7 @@ int16_t VELMIR_CALL run_program(void* run_param1, void* run_param2, const char* 
   const dos_path_mapping mapped = map_for("run_program", output_path);
   if (!mapped.accepted()) return -1;
   scan_pipeline::outcome outcome = current->pipeline->run_into(current->current_run, mapped.host_path);
-  if (!outcome.problem.empty())
-    current->errors.push_back(current->run.source + ": " + std::move(outcome.problem));
+  if (!outcome.problem.empty()) current->errors.push_back(std::move(outcome.problem));
   if (outcome.could_not_start) current->stop = true;
   return outcome.status;
 }

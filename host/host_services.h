@@ -24,7 +24,7 @@ struct host_context {
   file_table files;
   block_table blocks;
   run_messages run;                // what the RUN in progress posted
-  std::vector<std::string> errors; // host errors, in the order they happened
+  std::vector<std::string> errors; // host errors of the RUN in progress, in order
   bool stop = false;               // no further RUN: the scanner cannot start
 };
 

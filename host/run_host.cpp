@@ -68,11 +68,9 @@ std::string flush_output() {
 // What one RUN leaves behind must go back; that it was left is a fault.
 void reclaim_leftovers(host_context& context) {
   if (const int files = context.files.close_all())
-    context.errors.push_back(context.run.source + ": the filter left " + std::to_string(files) +
-                             " file(s) open");
+    context.errors.push_back("the filter left " + std::to_string(files) + " file(s) open");
   if (const int blocks = context.blocks.free_all())
-    context.errors.push_back(context.run.source + ": the filter left " + std::to_string(blocks) +
-                             " memory block(s) taken");
+    context.errors.push_back("the filter left " + std::to_string(blocks) + " memory block(s) taken");
 }
 
 struct run_totals {
@@ -101,11 +99,11 @@ run_totals check_all(const host_options& options, const std::string& scanner,
     context.run = {sources[index], {}};
     const int16_t result = filter.run(make_request(context, index));
     if (result != 1)
-      context.errors.push_back(sources[index] + ": the filter's RUN returned " + std::to_string(result));
+      context.errors.push_back("the filter's RUN returned " + std::to_string(result));
     reclaim_leftovers(context);
 
     if (!context.errors.empty() || !context.run.messages.empty()) progress.erase();
-    for (const std::string& error : context.errors) report_error(error);
+    for (const std::string& error : context.errors) report_error(sources[index] + ": " + error);
     totals.host_failed |= !context.errors.empty();
     context.errors.clear();
     writer->write_run(context.run);

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <thread>
 
 #include "host_program_fixture.h"
@@ -274,8 +273,19 @@ TEST_F(HostRoad, TheShippedExampleGivesItsHitsFromTheWholeRoad) {
   EXPECT_EQ(result.err, "");
   const std::vector<std::string> lines = lines_of(result.out);
   EXPECT_FALSE(lines.empty());
-  const std::regex gnu_line(R"(examples/[^:]+\.c:[0-9]+:[0-9]+: warning: [^,]+,.+)");
-  for (const std::string& line : lines) EXPECT_TRUE(std::regex_match(line, gnu_line)) << line;
+  for (const std::string& line : lines) {
+    // examples/NAME.c:LINE:COLUMN: warning: RULE,TEXT
+    const std::size_t place_end = line.find(": warning: ");
+    ASSERT_NE(place_end, std::string::npos) << line;
+    const std::string place = line.substr(0, place_end);
+    const std::size_t column_colon = place.rfind(':'), line_colon = place.rfind(':', column_colon - 1);
+    ASSERT_NE(line_colon, std::string::npos) << line;
+    EXPECT_EQ(place.rfind("examples/", 0), 0u) << line;
+    EXPECT_EQ(place.substr(line_colon - 2, 2), ".c") << line;
+    EXPECT_GT(std::stoi(place.substr(line_colon + 1)), 0) << line;
+    EXPECT_GT(std::stoi(place.substr(column_colon + 1)), 0) << line;
+    EXPECT_NE(line.find(',', place_end), std::string::npos) << line;
+  }
   EXPECT_TRUE(entries_of(tmp.path()).empty());
 }
 

@@ -187,7 +187,7 @@ TEST_F(HostServices, RunProgramOfAScannerThatCannotStartStopsTheHost) {
   const filter_request request = make_request(context, 0);
   EXPECT_LT(run_program(request.run_param1, request.run_param2, VELMIR_CAPTURE_PATH), 0);
   ASSERT_EQ(context.errors.size(), 1u);
-  EXPECT_EQ(context.errors[0].rfind("a.c: cannot start the scanner " + (dir / "no-scanner"), 0), 0u)
+  EXPECT_EQ(context.errors[0].rfind("cannot start the scanner " + (dir / "no-scanner"), 0), 0u)
       << context.errors[0];
   EXPECT_TRUE(context.stop);
 }
