@@ -56,8 +56,8 @@ void scan_pipeline::start(std::size_t index) {
   }
   started.capture_made = true;
   const started_scanner scanner = start_scanner(scanner_, rules_, sources_[index], fd);
-  if (::close(fd) != 0 && scanner.error.empty())
-    started.start_error = "cannot close the capture file " + capture + ": " + std::strerror(errno);
+  if (::close(fd) != 0)
+    started.close_error = "cannot close the capture file " + capture + ": " + std::strerror(errno);
   if (!scanner.error.empty()) {
     started.start_error = scanner.error;
     started.state = job_state::ended;
@@ -118,7 +118,7 @@ scan_pipeline::outcome scan_pipeline::run_into(std::size_t index, const std::str
   if (!wanted.start_error.empty()) return {-1, wanted.start_error, true};
   if (!move_problem.empty()) return {-1, move_problem, false};
   const scanner_end end = read_wait_status(wanted.wait_status);
-  return {static_cast<int16_t>(end.status), end.problem, false};
+  return {static_cast<int16_t>(end.status), end.problem.empty() ? wanted.close_error : end.problem, false};
 }
 
 }  // namespace velmir::host

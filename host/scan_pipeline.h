@@ -39,6 +39,7 @@ class scan_pipeline {
     job_state state = job_state::waiting;
     bool capture_made = false;
     std::string start_error;
+    std::string close_error;  // the host's copy of the capture did not close
     int wait_status = 0;
   };
 
