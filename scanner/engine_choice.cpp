@@ -1,12 +1,36 @@
 #include "engine_choice.h"
 
-#include "plain_matcher.h"
+#include "hash_matcher.h"
+#include "vectorscan_matcher.h"
 
 namespace velmir {
 
-std::unique_ptr<matcher> choose_matcher(const rule_table& table, std::size_t /*source_size*/) {
+namespace {
+
+// Measured with bench/ on C sources: the hash engine costs nothing to
+// build; Vectorscan's database costs about a millisecond plus 30
+// microseconds per name, and then scans faster by some 0.3 ns a byte, but
+// only up to some 1500 names: beyond that its scan is no faster at all.
+constexpr std::size_t vectorscan_most_names = 1500;
+constexpr double build_seconds_fixed = 1e-3;
+constexpr double build_seconds_per_name = 30e-6;
+constexpr double seconds_saved_per_byte = 0.3e-9;
+
+bool worth_compiling(std::size_t names, std::size_t source_size) {
+  if (names > vectorscan_most_names) return false;
+  double build = build_seconds_fixed + build_seconds_per_name * static_cast<double>(names);
+  return static_cast<double>(source_size) * seconds_saved_per_byte > build;
+}
+
+}  // namespace
+
+std::unique_ptr<matcher> choose_matcher(const rule_table& table, std::size_t source_size) {
   if (table.empty()) return nullptr;
-  return std::make_unique<plain_matcher>(table);
+  if (worth_compiling(table.size(), source_size)) {
+    // Null when the library cannot serve this machine or table.
+    if (auto compiled = vectorscan_matcher::build(table)) return compiled;
+  }
+  return std::make_unique<hash_matcher>(table);
 }
 
 }  // namespace velmir

@@ -21,6 +21,8 @@ class line_blocks {
   read_status next(std::string_view& block);
 
  private:
+  void reserve_for_long_line();
+
   text_file& file_;
   std::size_t block_size_;
   std::string buffer_;

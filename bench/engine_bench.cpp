@@ -1,0 +1,121 @@
+// Micro-benchmarks of the engines on the workload that bench/workload.sh
+// builds: one block of C text per scan, the build of each engine (start-up),
+// and the writing of report lines.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "hash_matcher.h"
+#include "output_stream.h"
+#include "plain_matcher.h"
+#include "report_writer.h"
+#include "rule_loader.h"
+#include "text_file.h"
+#include "vectorscan_matcher.h"
+
+namespace {
+
+using namespace velmir;
+
+constexpr std::size_t block_size = 1 << 20;
+
+std::string work_file(const std::string& name) { return std::string(VELMIR_BENCH_WORK) + "/" + name; }
+
+// The text of a workload file, or empty after telling the benchmark why.
+std::string read_work_file(benchmark::State& state, const std::string& name) {
+  std::string text;
+  if (read_whole_text_file(work_file(name).c_str(), text) != whole_file_status::ok || text.empty()) {
+    state.SkipWithError(("missing " + work_file(name) + "; run bench/workload.sh " VELMIR_BENCH_WORK).c_str());
+  }
+  return text;
+}
+
+bool load_rules(benchmark::State& state, std::size_t count, rule_table& table) {
+  std::string text = read_work_file(state, "rules-" + std::to_string(count) + ".ini");
+  return !text.empty() && load_rules_from_text(text, table) == load_status::loaded;
+}
+
+// Whole lines of about one block from the start of the 10 MB corpus.
+std::string first_block(benchmark::State& state) {
+  std::string corpus = read_work_file(state, "corpus-10.c");
+  return corpus.substr(0, corpus.rfind('\n', block_size) + 1);
+}
+
+struct counting_sink final : hit_sink {
+  std::size_t hits = 0;
+  void on_hit(std::size_t, std::size_t, std::size_t) override { ++hits; }
+};
+
+std::unique_ptr<matcher> make_engine(int engine, const rule_table& table) {
+  switch (engine) {
+    case 0: return std::make_unique<plain_matcher>(table);
+    case 1: return std::make_unique<hash_matcher>(table);
+    default: return vectorscan_matcher::build(table);
+  }
+}
+
+void scan_block(benchmark::State& state, int engine) {
+  rule_table table;
+  if (!load_rules(state, static_cast<std::size_t>(state.range(0)), table)) return;
+  std::string block = first_block(state);
+  if (block.empty()) return;
+  std::unique_ptr<matcher> scanner = make_engine(engine, table);
+  counting_sink sink;
+  for (auto _ : state) {
+    scanner->scan(block, sink);
+    benchmark::DoNotOptimize(sink.hits);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * block.size()));
+  state.counters["hits_per_block"] = static_cast<double>(sink.hits) / static_cast<double>(state.iterations());
+}
+
+void build_engine(benchmark::State& state, int engine) {
+  rule_table table;
+  if (!load_rules(state, static_cast<std::size_t>(state.range(0)), table)) return;
+  for (auto _ : state) benchmark::DoNotOptimize(make_engine(engine, table));
+}
+
+// What a run does before its first block: load the rules and build the
+// engine that small sources get.
+void start_up(benchmark::State& state) {
+  std::string rules = read_work_file(state, "rules-" + std::to_string(state.range(0)) + ".ini");
+  if (rules.empty()) return;
+  for (auto _ : state) {
+    rule_table table;
+    table.reserve(rule_table_capacity);
+    load_rules_from_text(rules, table);
+    benchmark::DoNotOptimize(hash_matcher(table));
+  }
+}
+
+void write_report_lines(benchmark::State& state) {
+  rule_table table;
+  if (!load_rules(state, 50, table)) return;
+  int null_device = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  output_stream out(null_device);
+  report_writer writer("/usr/include/some/header.h", table, out);
+  std::size_t line = 0;
+  for (auto _ : state) {
+    ++line;
+    writer.on_hit(line, line % table.size(), line % 80 + 1);
+  }
+  out.flush();
+  ::close(null_device);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(scan_block, plain, 0)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(scan_block, hash, 1)->Arg(50)->Arg(100)->Arg(200)->Arg(500)->Arg(1000)->Arg(2000)->Arg(3000)->Arg(4999)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(scan_block, vectorscan, 2)->Arg(50)->Arg(100)->Arg(200)->Arg(500)->Arg(1000)->Arg(2000)->Arg(3000)->Arg(4999)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(build_engine, hash, 1)->Arg(50)->Arg(500)->Arg(4999)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(build_engine, vectorscan, 2)->Arg(50)->Arg(100)->Arg(200)->Arg(500)->Arg(1000)->Arg(2000)->Arg(3000)->Arg(4999)->Unit(benchmark::kMillisecond);
+BENCHMARK(start_up)->Arg(50)->Arg(500)->Arg(4999)->Unit(benchmark::kMillisecond);
+BENCHMARK(write_report_lines);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,43 @@
+#include "line_router.h"
+
+#include <algorithm>
+
+#include "byte_count.h"
+
+namespace velmir {
+
+void line_router::begin(std::string_view window, std::size_t first_line, hit_sink& sink) {
+  window_ = window;
+  sink_ = &sink;
+  has_zero_ = window.find('\0') != std::string_view::npos;
+  line_index_ = first_line;
+  set_line(0);
+}
+
+void line_router::set_line(std::size_t start) {
+  line_start_ = start;
+  line_end_ = std::min(window_.find('\n', start), window_.size());
+  searched_end_ = line_end_;
+  if (has_zero_) searched_end_ = std::min(window_.substr(0, line_end_).find('\0', start), line_end_);
+}
+
+void line_router::enter_line_of(std::size_t start) {
+  if (hits_.size() > 0) hits_.emit(line_index_, *sink_);
+  line_index_ += count_byte(window_.substr(line_end_, start - line_end_), '\n');
+  set_line(window_.rfind('\n', start) + 1);
+}
+
+void line_router::finish() {
+  if (hits_.size() > 0) hits_.emit(line_index_, *sink_);
+}
+
+line_router::line line_router::take_current_line() {
+  hits_.clear();
+  line current{window_.substr(line_start_, searched_end_ - line_start_), line_start_, line_index_,
+               std::min(line_end_ + 1, window_.size())};
+  // Later hits lie behind this line's end.
+  searched_end_ = line_start_;
+  return current;
+}
+
+}  // namespace velmir
