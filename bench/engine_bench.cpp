@@ -111,10 +111,10 @@ void write_report_lines(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK_CAPTURE(scan_block, plain, 0)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(scan_block, hash, 1)->Arg(50)->Arg(100)->Arg(200)->Arg(500)->Arg(1000)->Arg(2000)->Arg(3000)->Arg(4999)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(scan_block, vectorscan, 2)->Arg(50)->Arg(100)->Arg(200)->Arg(500)->Arg(1000)->Arg(2000)->Arg(3000)->Arg(4999)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(scan_block, hash, 1)->Arg(50)->Arg(500)->Arg(4999)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(scan_block, vectorscan, 2)->Arg(50)->Arg(500)->Arg(4999)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(build_engine, hash, 1)->Arg(50)->Arg(500)->Arg(4999)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(build_engine, vectorscan, 2)->Arg(50)->Arg(100)->Arg(200)->Arg(500)->Arg(1000)->Arg(2000)->Arg(3000)->Arg(4999)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(build_engine, vectorscan, 2)->Arg(50)->Arg(500)->Arg(4999)->Unit(benchmark::kMillisecond);
 BENCHMARK(start_up)->Arg(50)->Arg(500)->Arg(4999)->Unit(benchmark::kMillisecond);
 BENCHMARK(write_report_lines);
 

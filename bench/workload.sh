@@ -3,6 +3,7 @@
 # headers under /usr/include: rule files of 50, 500 and 4999 identifiers,
 # C corpora of 1, 10 and 100 MB, one 50 MB line and a rule file of a dozen
 # very frequent words. With --smoke it builds a small version in seconds.
+# OUTPUT_DIR/complete marks a finished workload.
 # Usage: bench/workload.sh [--smoke] OUTPUT_DIR
 set -euo pipefail
 
@@ -13,6 +14,7 @@ if [[ ${1:-} == --smoke ]]; then
 fi
 out=${1:?usage: workload.sh [--smoke] OUTPUT_DIR}
 mkdir -p "$out"
+rm -f "$out/complete"
 export LC_ALL=C
 
 sections=(APIS MESSAGES STRUCTURES CONSTANTS CUSTOM INTERNATIONAL WARNINGS)
@@ -75,3 +77,4 @@ for ((i = 0; i < rounds; ++i)); do cat "$out/all-headers.c"; done > "$out/repeat
 for mb in "${corpus_sizes[@]}"; do head -c $((mb * 1000000)) "$out/repeated.c" > "$out/corpus-$mb.c"; done
 head -c $((line_size * 1000000)) "$out/repeated.c" | tr '\n' ' ' > "$out/line-$line_size.c"
 rm -f "$out/all-headers.c" "$out/repeated.c"
+touch "$out/complete"

@@ -40,12 +40,23 @@ std::uint64_t load_word(const unsigned char* at, std::size_t available) {
   return word;
 }
 
-std::uint32_t bucket_of(std::uint64_t key, unsigned shift) {
-  return static_cast<std::uint32_t>((key * 0x9E3779B97F4A7C15u) >> shift);
+std::uint64_t hash_of(std::uint64_t key) { return key * 0x9E3779B97F4A7C15u; }
+
+// The top `64 - shift` bits of a hash.
+std::uint32_t top_bits(std::uint64_t hash, unsigned shift) { return static_cast<std::uint32_t>(hash >> shift); }
+
+// A filter of 2^16 bits fits the first-level cache and keeps the positions
+// that get past it few even for thousands of names.
+constexpr unsigned filter_shift = 64 - 16;
+
+bool in_filter(const std::vector<std::uint64_t>& filter, std::uint64_t hash, unsigned shift) {
+  std::uint32_t bit = top_bits(hash, shift);
+  return filter[bit / 64] >> (bit % 64) & 1;
 }
 
-bool in_filter(const std::vector<std::uint64_t>& filter, std::uint32_t bucket) {
-  return filter[bucket / 64] >> (bucket % 64) & 1;
+void add_to_filter(std::vector<std::uint64_t>& filter, std::uint64_t hash, unsigned shift) {
+  std::uint32_t bit = top_bits(hash, shift);
+  filter[bit / 64] |= std::uint64_t{1} << (bit % 64);
 }
 
 // Portable vectors (GCC and Clang) that the compiler maps onto the
@@ -122,19 +133,19 @@ hash_matcher::hash_matcher(const rule_table& table, std::size_t held_hits)
     if (!by_width[width].empty()) add_class(width, by_width[width]);
   }
   for (const width_class& keyed : classes_) {
-    if (keyed.width < 4) prefilters_.push_back({keyed.key_mask, keyed.shift, keyed.filter});
+    if (keyed.width < 4) prefilters_.push_back({keyed.key_mask, keyed.filter_shift, keyed.filter});
   }
   std::vector<std::uint32_t> long_names = by_width[4];
   long_names.insert(long_names.end(), by_width[word_bytes].begin(), by_width[word_bytes].end());
   if (!long_names.empty()) {
     prefilter& by_four = prefilters_.emplace_back();
     by_four.key_mask = first_bytes_mask(4);
-    by_four.shift = 64 - 16;
-    by_four.filter.assign((std::size_t{1} << 16) / 64, 0);
+    by_four.shift = filter_shift;
+    by_four.filter.assign((std::size_t{1} << (64 - filter_shift)) / 64, 0);
     for (std::uint32_t literal : long_names) {
       std::string_view name = literals_.name(literal);
-      std::uint32_t bucket = bucket_of(load_word(reinterpret_cast<const unsigned char*>(name.data()), 4) & by_four.key_mask, by_four.shift);
-      by_four.filter[bucket / 64] |= std::uint64_t{1} << (bucket % 64);
+      std::uint64_t key = load_word(reinterpret_cast<const unsigned char*>(name.data()), 4) & by_four.key_mask;
+      add_to_filter(by_four.filter, hash_of(key), by_four.shift);
     }
   }
   for (unsigned byte = 0; byte < 256; ++byte) {
@@ -147,22 +158,24 @@ hash_matcher::hash_matcher(const rule_table& table, std::size_t held_hits)
 }
 
 void hash_matcher::add_class(std::size_t width, const std::vector<std::uint32_t>& literals) {
-  // A filter of 2^16 bits still fits the first-level cache, and keeps the
-  // positions that get past it few even for thousands of names.
-  unsigned bits = std::min(static_cast<unsigned>(8 * width), 16u);
+  // Keys of fewer than 16 bits need no more filter bits than keys; the
+  // buckets, about two per name, stay small to build.
+  unsigned filter_bits = std::min(static_cast<unsigned>(8 * width), 64 - filter_shift);
+  unsigned bucket_bits = std::min(filter_bits, static_cast<unsigned>(std::bit_width(literals.size())) + 1);
   width_class& added = classes_.emplace_back();
   added.width = width;
   added.key_mask = first_bytes_mask(width);
-  added.shift = 64 - bits;
-  std::size_t buckets = std::size_t{1} << bits;
-  added.filter.assign(std::max<std::size_t>(buckets / 64, 1), 0);
+  added.filter_shift = 64 - filter_bits;
+  added.bucket_shift = 64 - bucket_bits;
+  std::size_t buckets = std::size_t{1} << bucket_bits;
+  added.filter.assign(std::max<std::size_t>((std::size_t{1} << filter_bits) / 64, 1), 0);
   added.bucket_start.assign(buckets + 1, 0);
   auto head_of = [&](std::uint32_t literal) {
     std::string_view name = literals_.name(literal);
     return load_word(reinterpret_cast<const unsigned char*>(name.data()), name.size()) & first_bytes_mask(name.size());
   };
   for (std::uint32_t literal : literals) {
-    ++added.bucket_start[bucket_of(head_of(literal) & added.key_mask, added.shift) + 1];
+    ++added.bucket_start[top_bits(hash_of(head_of(literal) & added.key_mask), added.bucket_shift) + 1];
   }
   for (std::size_t bucket = 0; bucket < buckets; ++bucket) {
     added.bucket_start[bucket + 1] += added.bucket_start[bucket];
@@ -172,8 +185,9 @@ void hash_matcher::add_class(std::size_t width, const std::vector<std::uint32_t>
   for (std::uint32_t literal : literals) {
     std::string_view name = literals_.name(literal);
     std::uint64_t head = head_of(literal);
-    std::uint32_t bucket = bucket_of(head & added.key_mask, added.shift);
-    added.filter[bucket / 64] |= std::uint64_t{1} << (bucket % 64);
+    std::uint64_t hash = hash_of(head & added.key_mask);
+    std::uint32_t bucket = top_bits(hash, added.bucket_shift);
+    add_to_filter(added.filter, hash, added.filter_shift);
     added.candidates[next[bucket]++] = {head, first_bytes_mask(name.size()), name_bytes_.size(), literal};
     name_bytes_.append(name);
   }
@@ -213,8 +227,11 @@ bool hash_matcher::visit_hits_at(std::string_view text, std::size_t at, Visit& v
   std::uint64_t word = load_word(bytes + at, left);
   for (const width_class& keyed : classes_) {
     if (left < keyed.width) break;
-    std::uint32_t bucket = bucket_of(word & keyed.key_mask, keyed.shift);
-    if (in_filter(keyed.filter, bucket) && !visit_bucket(keyed, bucket, word, text, at, visit)) return false;
+    std::uint64_t hash = hash_of(word & keyed.key_mask);
+    if (in_filter(keyed.filter, hash, keyed.filter_shift) &&
+        !visit_bucket(keyed, top_bits(hash, keyed.bucket_shift), word, text, at, visit)) {
+      return false;
+    }
   }
   return true;
 }
@@ -257,7 +274,7 @@ bool hash_matcher::for_each_hit(std::string_view text, std::size_t from, Visit&&
       for (std::uint64_t bits = candidates; bits != 0; bits &= bits - 1) {
         auto offset = static_cast<unsigned>(std::countr_zero(bits));
         std::uint64_t key = load_word(bytes + at + offset, text.size() - at - offset) & keyed.key_mask;
-        passed |= std::uint64_t{in_filter(keyed.filter, bucket_of(key, keyed.shift))} << offset;
+        passed |= std::uint64_t{in_filter(keyed.filter, hash_of(key), keyed.shift)} << offset;
       }
     }
     for (; passed != 0; passed &= passed - 1) {

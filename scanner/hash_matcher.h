@@ -46,7 +46,8 @@ class hash_matcher final : public matcher {
   struct width_class {
     std::size_t width;
     std::uint64_t key_mask;  // selects the first `width` bytes of an 8-byte load
-    unsigned shift;          // brings the hash down to the table's size
+    unsigned filter_shift;   // bring the hash down to the filter's size
+    unsigned bucket_shift;   // and to the number of buckets
     std::vector<std::uint64_t> filter;  // one bit per bucket: any name there
     std::vector<std::uint32_t> bucket_start;
     std::vector<candidate> candidates;  // by bucket

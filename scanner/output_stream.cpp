@@ -17,7 +17,8 @@ std::string with_dos_line_ends(std::string_view text) {
   return out;
 }
 
-output_stream::output_stream(int fd, std::size_t buffer_size) : fd_(fd), buffer_(buffer_size, '\0') {}
+output_stream::output_stream(int fd, std::size_t buffer_size)
+    : fd_(fd), buffer_(std::make_unique_for_overwrite<char[]>(buffer_size)), capacity_(buffer_size) {}
 
 void output_stream::write_all(std::string_view bytes) {
   while (!bytes.empty() && error_ == 0) {
@@ -33,7 +34,7 @@ void output_stream::write_all(std::string_view bytes) {
 }
 
 bool output_stream::flush() {
-  write_all(std::string_view(buffer_.data(), used_));
+  write_all(std::string_view(buffer_.get(), used_));
   used_ = 0;
   return error_ == 0;
 }
@@ -46,17 +47,20 @@ bool output_stream::close() {
 
 void output_stream::write_slow(std::string_view bytes) {
   flush();
-  if (bytes.size() >= buffer_.size()) {
+  if (bytes.size() >= capacity_) {
     write_all(bytes);
   } else {
-    bytes.copy(buffer_.data(), bytes.size());
+    bytes.copy(buffer_.get(), bytes.size());
     used_ = bytes.size();
   }
 }
 
 void output_stream::make_room(std::size_t bytes) {
   flush();
-  if (bytes > buffer_.size()) buffer_.resize(bytes);
+  if (bytes > capacity_) {
+    buffer_ = std::make_unique_for_overwrite<char[]>(bytes);
+    capacity_ = bytes;
+  }
 }
 
 }  // namespace velmir

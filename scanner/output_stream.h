@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -21,8 +22,8 @@ class output_stream {
 
   // Bytes that already carry their line ends as 13 10.
   void write_raw(std::string_view bytes) {
-    if (bytes.size() <= buffer_.size() - used_) {
-      bytes.copy(buffer_.data() + used_, bytes.size());
+    if (bytes.size() <= capacity_ - used_) {
+      bytes.copy(buffer_.get() + used_, bytes.size());
       used_ += bytes.size();
     } else {
       write_slow(bytes);
@@ -31,8 +32,8 @@ class output_stream {
 
   // Room for at least `bytes` bytes at the end of the buffer, to be committed.
   char* reserve(std::size_t bytes) {
-    if (bytes > buffer_.size() - used_) make_room(bytes);
-    return buffer_.data() + used_;
+    if (bytes > capacity_ - used_) make_room(bytes);
+    return buffer_.get() + used_;
   }
   void commit(std::size_t bytes) { used_ += bytes; }
 
@@ -49,7 +50,9 @@ class output_stream {
   void write_all(std::string_view bytes);
 
   int fd_;
-  std::string buffer_;
+  // Not filled in advance: a short run touches only the memory it writes.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_;
   std::size_t used_ = 0;
   int error_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "source_scan.h"
 
+#include <algorithm>
+
 #include "engine_choice.h"
 #include "line_blocks.h"
 #include "report_writer.h"
@@ -7,13 +9,23 @@
 
 namespace velmir {
 
+namespace {
+
+// A small file needs no block larger than itself, and every fresh megabyte
+// of block costs its page faults.
+std::size_t block_size_for(std::size_t file_size, std::size_t block_size) {
+  return file_size > 0 ? std::min(block_size, file_size + 1) : block_size;
+}
+
+}  // namespace
+
 scan_status scan_source_file(const char* path, const rule_table& table, output_stream& out,
                              std::size_t block_size) {
   auto file = text_file::open(path);
   if (!file) return scan_status::cannot_open;
   std::unique_ptr<matcher> engine = choose_matcher(table, file->size_hint());
   report_writer writer(path, table, out);
-  line_blocks blocks(*file, block_size);
+  line_blocks blocks(*file, block_size_for(file->size_hint(), block_size));
   std::size_t next_line = 1;
   std::string_view block;
   read_status status;

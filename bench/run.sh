@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# Measures velmir against its plain engine, rg -F -c, grep -F -c and cat on
+# the workload of bench/workload.sh: each whole process pinned to one core,
+# side by side in one run, and prints one table with the goals below it.
+# Usage: bench/run.sh [--smoke]    (--smoke: small data, seconds, for CI)
+# The table also goes to bench/work/results-MODE.md.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(dirname "$here")
+mode=full
+[[ ${1:-} == --smoke ]] && mode=smoke
+work=$here/work
+data=$work/data-$mode
+outputs=$work/outputs-$mode
+build=$work/build
+
+missing=()
+for tool in cmake ctags rg grep hyperfine perl taskset; do command -v "$tool" > /dev/null || missing+=("$tool"); done
+[[ -x /usr/bin/time ]] || missing+=(time)
+if ((${#missing[@]})); then
+  echo "run.sh: missing ${missing[*]}; install with:" >&2
+  echo "  apt-get install -y cmake universal-ctags ripgrep grep hyperfine perl util-linux time libbenchmark-dev" >&2
+  exit 1
+fi
+
+# Release build of the scanner and of the plain-engine scanner.
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMIR_BUILD_BENCH=ON -DVELMIR_BUILD_TESTS=OFF > /dev/null
+cmake --build "$build" -j"$(nproc)" --target velmir velmir_plain > /dev/null
+velmir=$build/velmir
+plain=$build/velmir_plain
+
+if [[ ! -e $data/complete ]]; then
+  echo "building the $mode workload in $data ..." >&2
+  if [[ $mode == smoke ]]; then "$here/workload.sh" --smoke "$data"; else "$here/workload.sh" "$data"; fi
+fi
+mkdir -p "$outputs"
+
+# One core for every tool: the first one this script may run on.
+cpu=$(taskset -pc $$ | sed 's/.*: //; s/[,-].*//')
+pin=(taskset -c "$cpu")
+
+if [[ $mode == smoke ]]; then
+  cases=("corpus-1 50" "corpus-1 500" "line-1 50" "corpus-1 frequent")
+else
+  cases=("corpus-1 50" "corpus-1 500" "corpus-1 4999" "corpus-10 50" "corpus-10 500" "corpus-10 4999"
+         "corpus-100 50" "corpus-100 500" "corpus-100 4999" "line-50 50" "line-50 4999" "corpus-100 frequent")
+fi
+
+# The plain engine costs names x bytes; beyond this it would take minutes.
+plain_limit=5000  # names x MB
+
+table=$work/results-$mode.md
+{
+  echo "| source | rules | tool | seconds | MB/s | × rg | × grep | peak MB | report lines |"
+  echo "|---|---|---|---|---|---|---|---|---|"
+} > "$table"
+goals=$work/goals-$mode.txt
+: > "$goals"
+
+for case in "${cases[@]}"; do
+  read -r source rules <<< "$case"
+  src=$data/$source.c
+  ini=$data/rules-$rules.ini
+  names=$data/names-$rules.txt
+  mb=$(perl -e "printf '%.0f', $(stat -c %s "$src") / 1e6")
+  count=$(wc -l < "$names")
+  tools=()
+  commands=()
+  if ((count * mb <= plain_limit)); then
+    tools+=(velmir-plain)
+    commands+=("${pin[*]} $plain $ini $src > $outputs/plain.txt")
+  fi
+  tools+=(velmir rg grep cat)
+  commands+=("${pin[*]} $velmir $ini $src > $outputs/velmir.txt"
+             "${pin[*]} rg -F -c -f $names $src > $outputs/rg.txt"
+             "${pin[*]} grep -F -c -f $names $src > $outputs/grep.txt"
+             "${pin[*]} cat $src > /dev/null")
+  if [[ $mode == smoke ]]; then runs=3; elif ((mb >= 50)); then runs=3; elif ((mb >= 10)); then runs=5; else runs=10; fi
+  echo "measuring $source with $rules rules ..." >&2
+  hyperfine --style none --warmup 1 --runs "$runs" -i --export-json "$outputs/times.json" \
+    $(for t in "${tools[@]}"; do printf -- '-n %s ' "$t"; done) "${commands[@]}" > /dev/null
+  # Peak memory of each tool, one more run apiece.
+  peaks=()
+  for command in "${commands[@]}"; do
+    /usr/bin/time -f %M -o "$outputs/peak.txt" sh -c "$command"
+    peaks+=("$(cat "$outputs/peak.txt")")
+  done
+  lines=$(wc -l < "$outputs/velmir.txt")
+  same=""
+  if [[ ${tools[0]} == velmir-plain ]]; then
+    if cmp -s "$outputs/plain.txt" "$outputs/velmir.txt"; then same=" (same bytes as plain)"; else same=" (DIFFERS FROM PLAIN)"; fi
+  fi
+  perl -MJSON::PP -e '
+    my ($json, $source, $rules, $mb, $lines, $same, @peaks) = @ARGV;
+    open my $in, "<", $json or die; local $/; my $r = decode_json(<$in>)->{results};
+    my %mean = map { $_->{command} => $_->{mean} } @$r;
+    for my $i (0 .. $#$r) {
+      my $t = $r->[$i];
+      my $name = $t->{command};
+      my $report = $name =~ /^velmir/ ? $lines . ($name eq "velmir" ? $same : "") : "";
+      printf "| %s | %s | %s | %.3f ± %.3f | %.0f | %.2f | %.2f | %.1f | %s |\n", $source, $rules, $name,
+        $t->{mean}, $t->{stddev}, $mb / $t->{mean}, $t->{mean} / $mean{rg}, $t->{mean} / $mean{grep},
+        $peaks[$i] / 1024, $report;
+    }
+    printf STDERR "%s %s %s %.6f %.6f %.6f %.1f %d\n", $source, $rules, $mb, $mean{velmir}, $mean{rg}, $mean{grep},
+      $peaks[$#peaks - 3] / 1024, $lines;
+  ' "$outputs/times.json" "$source" "$rules" "$mb" "$lines" "$same" "${peaks[@]}" >> "$table" 2>> "$goals"
+  [[ $same == *DIFFERS* ]] && { echo "run.sh: velmir and its plain engine differ on $source with $rules rules" >&2; exit 1; }
+done
+
+# The goals, from the figures above (goals.txt: source rules MB velmir rg grep peak lines).
+perl -e '
+  my %f; while (<STDIN>) { my @x = split; $f{"$x[0] $x[1]"} = [@x]; }
+  sub check { my ($what, $value, $ok) = @_; printf "| %s | %s | %s |\n", $what, $value, $ok ? "met" : "NOT met"; }
+  print "\n| goal | measured | |\n|---|---|---|\n";
+  for my $rules (qw(50 500 4999)) {
+    my $x = $f{"corpus-100 $rules"} or next;
+    my $limit = $rules == 50 ? 1.0 : 0.8;
+    check("100 MB, $rules rules: ≤ $limit × rg", sprintf("%.2f ×", $x->[3] / $x->[4]), $x->[3] <= $limit * $x->[4]);
+    check("100 MB, $rules rules: ≤ 0.5 × grep", sprintf("%.2f ×", $x->[3] / $x->[5]), $x->[3] <= 0.5 * $x->[5]);
+  }
+  if (my $x = $f{"corpus-1 4999"}) {
+    check("1 MB, 4999 rules (start-up): ≤ 1.0 × grep", sprintf("%.2f ×", $x->[3] / $x->[5]), $x->[3] <= $x->[5]);
+  }
+  for my $k (sort grep { / 4999$/ } keys %f) {
+    my $x = $f{$k};
+    check("peak memory, $x->[0], 4999 rules: < 48 MB", sprintf("%.1f MB", $x->[6]), $x->[6] < 48);
+  }
+  for my $rules (qw(50 4999)) {
+    my ($line, $text) = ($f{"line-50 $rules"}, $f{"corpus-100 $rules"});
+    next unless $line && $text;
+    my ($l, $t) = ($line->[3] / $line->[2], $text->[3] / $text->[2]);
+    check("50 MB line, $rules rules: per MB ≤ normal text", sprintf("%.2f vs %.2f ms/MB", 1000 * $l, 1000 * $t), $l <= $t);
+  }
+  for my $k (sort grep { / frequent$/ } keys %f) {
+    my $x = $f{$k};
+    my $rate = $x->[7] / $x->[3];
+    check("output-bound, $x->[0]: ≥ 3 million report lines/s", sprintf("%.2f million/s", $rate / 1e6), $rate >= 3e6);
+  }
+' < "$goals" >> "$table"
+cat "$table"
