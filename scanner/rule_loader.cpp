@@ -1,7 +1,7 @@
 #include "rule_loader.h"
 
+#include <array>
 #include <string>
-#include <vector>
 
 #include "text_file.h"
 #include "tokenizer.h"
@@ -12,26 +12,52 @@ namespace {
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// The lines of a rule file, each without its line end and cut at its first
-// byte 0; a last line without a line end counts as a line.
-std::vector<std::string_view> split_rule_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    lines.push_back(line.substr(0, line.find('\0')));
-    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-  }
-  return lines;
+// One line of a rule file: its text without the line end, cut at its first
+// byte 0, and where the line behind it begins. A last line without a line
+// end counts as a line. Lines are cut from the text as they are walked, so
+// memory does not grow with the number of lines.
+struct rule_line {
+  std::string_view text;
+  std::size_t next;
+};
+
+rule_line line_at(std::string_view text, std::size_t at) {
+  std::size_t end = text.find('\n', at);
+  std::string_view line = text.substr(at, end == std::string_view::npos ? end : end - at);
+  return {line.substr(0, line.find('\0')), end == std::string_view::npos ? text.size() : end + 1};
 }
 
-load_status load_section(const std::vector<std::string_view>& lines, const char* header,
+constexpr std::size_t not_found = std::string_view::npos;
+
+// Where the body of each section begins: behind its first header line, or
+// not_found for a section without one.
+std::array<std::size_t, section_headers.size()> find_bodies(std::string_view text) {
+  std::array<std::size_t, section_headers.size()> bodies;
+  bodies.fill(not_found);
+  std::size_t missing = bodies.size();
+  for (std::size_t at = 0; at < text.size() && missing > 0;) {
+    rule_line line = line_at(text, at);
+    if (line.text.starts_with('[')) {
+      for (std::size_t section = 0; section < bodies.size(); ++section) {
+        if (bodies[section] == not_found && is_header_line(line.text, section_headers[section])) {
+          bodies[section] = line.next;
+          --missing;
+        }
+      }
+    }
+    at = line.next;
+  }
+  return bodies;
+}
+
+// A body ends at the next line that begins with "[".
+load_status load_section(std::string_view text, std::size_t body, const char* header,
                          rule_table& table) {
-  std::size_t at = 0;
-  while (at < lines.size() && !is_header_line(lines[at], header)) ++at;
-  if (at == lines.size()) return load_status::section_missing;
-  for (++at; at < lines.size() && !lines[at].starts_with('['); ++at) {
-    auto fields = split_entry_line(lines[at]);
+  for (std::size_t at = body; at < text.size();) {
+    rule_line line = line_at(text, at);
+    if (line.text.starts_with('[')) break;
+    at = line.next;
+    auto fields = split_entry_line(line.text);
     if (!fields) continue;
     if (table.size() == rule_table_capacity) return load_status::table_full;
     table.push_back(rule_entry{
@@ -65,9 +91,10 @@ std::optional<entry_fields> split_entry_line(std::string_view line) {
 }
 
 load_status load_rules_from_text(std::string_view text, rule_table& table) {
-  std::vector<std::string_view> lines = split_rule_lines(text);
-  for (const char* header : section_headers) {
-    load_status status = load_section(lines, header, table);
+  const auto bodies = find_bodies(text);
+  for (std::size_t section = 0; section < bodies.size(); ++section) {
+    if (bodies[section] == not_found) return load_status::section_missing;
+    load_status status = load_section(text, bodies[section], section_headers[section], table);
     if (status != load_status::loaded) return status;
   }
   return load_status::loaded;
