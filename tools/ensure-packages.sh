@@ -21,3 +21,6 @@ ensure_packages() {
 }
 
 build_packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libvectorscan-dev nlohmann-json3-dev)
+# Only tools/run-hardening.sh (CI) needs these: libFuzzer comes with clang's
+# runtime libraries, memcheck with valgrind.
+hardening_packages=(clang libclang-rt-dev valgrind)

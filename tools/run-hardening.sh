@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# The hardening checks that CI runs after tools/run-tests.sh:
+#   1. the end-to-end tests of the scanner and the host under valgrind
+#      memcheck, every process of them (leaks count as errors);
+#   2. every fuzz target for a bounded time, failing on any finding.
+#
+# Usage: tools/run-hardening.sh [SECONDS_PER_FUZZ_TARGET]   (default 60)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source tools/ensure-packages.sh
+ensure_packages "${build_packages[@]}" "${hardening_packages[@]}"
+
+fuzz_seconds="${1:-60}"
+if ! [[ "$fuzz_seconds" =~ ^[1-9][0-9]*$ ]]; then
+  echo "usage: tools/run-hardening.sh [SECONDS_PER_FUZZ_TARGET]" >&2
+  exit 2
+fi
+jobs="$(nproc)"
+root="$(pwd)"
+failed=0
+
+# --- 1. valgrind -----------------------------------------------------------
+# A build without sanitizers, which valgrind cannot run alongside.
+cmake -S . -B build-hardening >/dev/null
+cmake --build build-hardening -j"$jobs" --target scanner_tests velmir_host_program_tests
+
+logs="$root/build-hardening/valgrind"
+rm -rf "$logs"
+mkdir -p "$logs"
+
+# Runs a test program under memcheck, split into one shard per core; every
+# program that it starts runs under memcheck as well, with a log of its own.
+valgrind_tests() {
+  local binary="$1" filter="$2" shard pids=() status=0
+  for ((shard = 0; shard < jobs; shard++)); do
+    GTEST_TOTAL_SHARDS="$jobs" GTEST_SHARD_INDEX="$shard" \
+      valgrind --tool=memcheck --trace-children=yes --child-silent-after-fork=yes \
+        --leak-check=full --show-leak-kinds=definite,indirect,possible \
+        --errors-for-leak-kinds=definite,indirect,possible \
+        --suppressions="$root/tools/valgrind.supp" --error-exitcode=99 \
+        --log-file="$logs/%p.log" \
+        "$binary" --gtest_filter="$filter" >"$logs/$(basename "$binary")-$shard.out" 2>&1 &
+    pids+=($!)
+  done
+  for shard in "${!pids[@]}"; do
+    if ! wait "${pids[$shard]}"; then
+      echo "Under valgrind, $(basename "$binary") failed (shard $shard):" >&2
+      grep -E '^\[  FAILED  \]|Failure' -A8 "$logs/$(basename "$binary")-$shard.out" | head -n 80 >&2 || true
+      status=1
+    fi
+  done
+  return "$status"
+}
+
+echo "End-to-end tests under valgrind..."
+valgrind_tests build-hardening/scanner_tests 'VelmirRun.*' || failed=1
+# posix_spawn cannot report a failed exec under valgrind, which runs the
+# child's vfork as a fork: the one test of a scanner that cannot start
+# stays with the normal suites.
+valgrind_tests build-hardening/velmir_host_program_tests \
+  '*-HostRoad.AScannerThatFailsToStartStopsTheRunAndLeavesNothing' || failed=1
+
+# A test may expect a child to fail, so the logs have the last word. A
+# process that a signal ended (the host's interrupt tests) holds memory by
+# design; only its memory errors count.
+for log in "$logs"/*.log; do
+  if grep -q 'Process terminating with default action of signal' "$log"; then
+    bad='Invalid (read|write|free)|uninitialised|Mismatched free|Syscall param|overlap'
+  else
+    bad='ERROR SUMMARY: [1-9]'
+  fi
+  if grep -Eq "$bad" "$log"; then
+    echo "valgrind found errors, see $log:" >&2
+    grep -v '^==[0-9]*== *$' "$log" | head -n 60 >&2
+    failed=1
+  fi
+done
+echo "valgrind: $(ls "$logs"/*.log | wc -l) processes checked"
+
+# --- 2. fuzzing ------------------------------------------------------------
+cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DVELMIR_FUZZ=ON -DVELMIR_SANITIZE=ON -DVELMIR_BUILD_TESTS=OFF >/dev/null
+cmake --build build-fuzz -j"$jobs" --target fuzz_scan fuzz_capture_lines fuzz_dos_path
+
+for target in scan capture_lines dos_path; do
+  work="build-fuzz/runs/$target"
+  rm -rf "$work"
+  mkdir -p "$work/corpus" "$work/findings"
+  dictionary=()
+  [ -f "fuzz/$target.dict" ] && dictionary=(-dict="fuzz/$target.dict")
+  echo "Fuzzing $target for ${fuzz_seconds}s..."
+  # New inputs go to the first folder, so fuzz/corpus stays as committed.
+  if build-fuzz/fuzz_"$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
+      "${dictionary[@]}" -artifact_prefix="$work/findings/" \
+      "$work/corpus" "fuzz/corpus/$target" >"$work/log" 2>&1; then
+    grep -E '^(#[0-9]+[[:space:]]+DONE|Done)' "$work/log" | tail -n 1
+  else
+    echo "fuzz_$target found a fault:" >&2
+    grep -E 'invariant broken|ERROR|SUMMARY|expected|actual|Test unit written' "$work/log" | head -n 20 >&2
+    echo "Keep the input as a regression case: cp $work/findings/<file> fuzz/corpus/$target/" >&2
+    failed=1
+  fi
+done
+
+if [ "$failed" -ne 0 ]; then
+  echo "Hardening checks FAILED" >&2
+  exit 1
+fi
+echo "Hardening checks passed"
