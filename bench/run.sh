@@ -65,35 +65,46 @@ for case in "${cases[@]}"; do
   names=$data/names-$rules.txt
   mb=$(perl -e "printf '%.0f', $(stat -c %s "$src") / 1e6")
   count=$(wc -l < "$names")
+  # Each tool as: name, where its output goes, command.
   tools=()
-  commands=()
   if ((count * mb <= plain_limit)); then
-    tools+=(velmir-plain)
-    commands+=("${pin[*]} $plain $ini $src > $outputs/plain.txt")
+    tools+=("velmir-plain|$outputs/plain.txt|$plain $ini $src")
   fi
-  tools+=(velmir rg grep cat)
-  commands+=("${pin[*]} $velmir $ini $src > $outputs/velmir.txt"
-             "${pin[*]} rg -F -c -f $names $src > $outputs/rg.txt"
-             "${pin[*]} grep -F -c -f $names $src > $outputs/grep.txt"
-             "${pin[*]} cat $src > /dev/null")
+  tools+=("velmir|$outputs/velmir.txt|$velmir $ini $src"
+          "rg|$outputs/rg.txt|rg -F -c -f $names $src"
+          "grep|$outputs/grep.txt|grep -F -c -f $names $src"
+          "cat|null|cat $src")
   if [[ $mode == smoke ]]; then runs=3; elif ((mb >= 50)); then runs=3; elif ((mb >= 10)); then runs=5; else runs=10; fi
   echo "measuring $source with $rules rules ..." >&2
-  hyperfine --style none --warmup 1 --runs "$runs" -i --export-json "$outputs/times.json" \
-    $(for t in "${tools[@]}"; do printf -- '-n %s ' "$t"; done) "${commands[@]}" > /dev/null
-  # Peak memory of each tool, one more run apiece.
+  times=()
   peaks=()
-  for command in "${commands[@]}"; do
-    /usr/bin/time -f %M -o "$outputs/peak.txt" sh -c "$command"
-    peaks+=("$(cat "$outputs/peak.txt")")
+  for tool in "${tools[@]}"; do
+    IFS='|' read -r name output command <<< "$tool"
+    # No shell between hyperfine and the tool, so that runs of a few
+    # milliseconds are timed as they are.
+    hyperfine -N --style none --warmup 1 --runs "$runs" -i --output "$output" \
+      --export-json "$outputs/$name.json" -n "$name" "${pin[*]} $command" > /dev/null 2>> "$outputs/hyperfine.log"
+    times+=("$outputs/$name.json")
+    # Peak memory, one more run; rg and grep end with 1 when nothing matched.
+    if [[ $output == null ]]; then output=/dev/null; fi
+    status=0
+    # shellcheck disable=SC2086
+    /usr/bin/time -f %M -o "$outputs/peak.txt" "${pin[@]}" $command > "$output" || status=$?
+    if [[ $name == velmir* && $status != 0 ]]; then
+      echo "run.sh: $name ended with status $status on $source with $rules rules" >&2
+      exit 1
+    fi
+    peaks+=("$(tail -n 1 "$outputs/peak.txt")")
   done
   lines=$(wc -l < "$outputs/velmir.txt")
   same=""
-  if [[ ${tools[0]} == velmir-plain ]]; then
+  if [[ ${tools[0]} == velmir-plain* ]]; then
     if cmp -s "$outputs/plain.txt" "$outputs/velmir.txt"; then same=" (same bytes as plain)"; else same=" (DIFFERS FROM PLAIN)"; fi
   fi
   perl -MJSON::PP -e '
-    my ($json, $source, $rules, $mb, $lines, $same, @peaks) = @ARGV;
-    open my $in, "<", $json or die; local $/; my $r = decode_json(<$in>)->{results};
+    my ($source, $rules, $mb, $lines, $same, $count, @rest) = @ARGV;
+    my @peaks = @rest[$count .. $#rest];
+    my $r = [map { open my $in, "<", $_ or die; local $/; decode_json(<$in>)->{results}[0] } @rest[0 .. $count - 1]];
     my %mean = map { $_->{command} => $_->{mean} } @$r;
     for my $i (0 .. $#$r) {
       my $t = $r->[$i];
@@ -105,12 +116,13 @@ for case in "${cases[@]}"; do
     }
     printf STDERR "%s %s %s %.6f %.6f %.6f %.1f %d\n", $source, $rules, $mb, $mean{velmir}, $mean{rg}, $mean{grep},
       $peaks[$#peaks - 3] / 1024, $lines;
-  ' "$outputs/times.json" "$source" "$rules" "$mb" "$lines" "$same" "${peaks[@]}" >> "$table" 2>> "$goals"
+  ' "$source" "$rules" "$mb" "$lines" "$same" "${#times[@]}" "${times[@]}" "${peaks[@]}" >> "$table" 2>> "$goals"
   [[ $same == *DIFFERS* ]] && { echo "run.sh: velmir and its plain engine differ on $source with $rules rules" >&2; exit 1; }
 done
 
-# The goals, from the figures above (goals.txt: source rules MB velmir rg grep peak lines).
-perl -e '
+# The goals, from the figures above (goals.txt: source rules MB velmir rg
+# grep peak lines); small data says nothing about them.
+[[ $mode == smoke ]] || perl -e '
   my %f; while (<STDIN>) { my @x = split; $f{"$x[0] $x[1]"} = [@x]; }
   sub check { my ($what, $value, $ok) = @_; printf "| %s | %s | %s |\n", $what, $value, $ok ? "met" : "NOT met"; }
   print "\n| goal | measured | |\n|---|---|---|\n";

@@ -106,8 +106,8 @@ class position_filter {
       byte_vector here = load_vector(at + part);
       lane_vector kept = ((before | splat(0x20)) - splat('a')) >= splat(26);
       for (std::size_t i = 0; i < letter_count_; ++i) kept |= before == letters_[i];
-      lane_vector begins = here - lows_[0] <= spans_[0];
-      for (std::size_t i = 1; i < range_count_; ++i) begins |= here - lows_[i] <= spans_[i];
+      lane_vector begins{};
+      for (std::size_t i = 0; i < range_count_; ++i) begins |= here - lows_[i] <= spans_[i];
       bits |= lane_bits(kept & begins) << part;
     }
     return bits;

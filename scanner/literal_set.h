@@ -1,6 +1,7 @@
 // The distinct names of a rule table, numbered in the order of their first
 // entry, each with the entries that carry it. Engines search each distinct
-// name once and hand its hits to every entry of that name.
+// name once and hand its hits to every entry of that name. Names are as the
+// rule loader gives them: never empty, without '\n' and without byte 0.
 #pragma once
 
 #include <cstddef>

@@ -3,6 +3,7 @@
 #include <hs/hs.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "byte_count.h"
 
@@ -61,14 +62,14 @@ std::unique_ptr<vectorscan_matcher> vectorscan_matcher::build(const rule_table& 
     hs_free_database(database);
     return nullptr;
   }
-  return std::unique_ptr<vectorscan_matcher>(
-      new vectorscan_matcher(table, database, scratch, std::min(window, max_scan_window), held_hits));
+  return std::unique_ptr<vectorscan_matcher>(new vectorscan_matcher(
+      table, std::move(literals), database, scratch, std::min(window, max_scan_window), held_hits));
 }
 
-vectorscan_matcher::vectorscan_matcher(const rule_table& table, hs_database* database, hs_scratch* scratch,
-                                       std::size_t window, std::size_t held_hits)
+vectorscan_matcher::vectorscan_matcher(const rule_table& table, literal_set literals, hs_database* database,
+                                       hs_scratch* scratch, std::size_t window, std::size_t held_hits)
     : table_(table),
-      literals_(table),
+      literals_(std::move(literals)),
       database_(database),
       scratch_(scratch),
       window_(window),

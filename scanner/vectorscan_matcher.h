@@ -41,7 +41,7 @@ class vectorscan_matcher final : public matcher {
   void scan(std::string_view block, hit_sink& sink) override;
 
  private:
-  vectorscan_matcher(const rule_table& table, hs_database* database, hs_scratch* scratch,
+  vectorscan_matcher(const rule_table& table, literal_set literals, hs_database* database, hs_scratch* scratch,
                      std::size_t window, std::size_t held_hits);
 
   void scan_window(std::string_view window, std::size_t first_line, hit_sink& sink);
