@@ -5,7 +5,7 @@
 namespace velmir {
 
 void line_hits::emit(std::size_t line, hit_sink& sink) {
-  std::sort(keys_.begin(), keys_.end());
+  if (keys_.size() > 1) std::sort(keys_.begin(), keys_.end());
   auto column = [](std::uint64_t key) { return static_cast<std::size_t>(key & offset_mask) + 1; };
   if (!literals_.has_duplicates()) {
     for (std::uint64_t key : keys_) {

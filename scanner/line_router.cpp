@@ -1,5 +1,7 @@
 #include "line_router.h"
 
+#include <string.h>
+
 #include <algorithm>
 
 #include "byte_count.h"
@@ -23,8 +25,10 @@ void line_router::set_line(std::size_t start) {
 
 void line_router::enter_line_of(std::size_t start) {
   if (hits_.size() > 0) hits_.emit(line_index_, *sink_);
-  line_index_ += count_byte(window_.substr(line_end_, start - line_end_), '\n');
-  set_line(window_.rfind('\n', start) + 1);
+  std::string_view gap = window_.substr(line_end_, start - line_end_);  // begins with the old line's '\n'
+  line_index_ += count_byte(gap, '\n');
+  const void* last_newline = ::memrchr(gap.data(), '\n', gap.size());
+  set_line(static_cast<std::size_t>(static_cast<const char*>(last_newline) - window_.data()) + 1);
 }
 
 void line_router::finish() {
