@@ -1,0 +1,115 @@
+// Makes each of the host's own system calls of a small run fail in turn (an
+// open, read, close, unlink, rename, mkdir, mkdtemp or posix_spawn) through
+// a preloaded shim, and checks for each: no crash; either a run exactly like
+// the clean one, or exit status 2 with the problem on standard error; and
+// nothing left behind in the host's TMPDIR, no private folder, no capture.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "timed_run.h"
+
+namespace {
+
+using velmir_faults::run_options;
+using velmir_faults::timed_result;
+
+const char* const call_kinds[] = {"open",   "read",  "close",   "unlink",
+                                  "rename", "mkdir", "mkdtemp", "posix_spawn"};
+
+class HostFaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "velmir-host-faults-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    std::filesystem::create_directories(dir_ / "tmp");
+    write("rules.ini",
+          "[APIS]\nstrcpy(=2;copies without a bound;use snprintf()\ngets(=3;reads without a bound;use fgets()\n"
+          "[MESSAGES]\n[STRUCTURES]\n[CONSTANTS]\n[CUSTOM]\n[INTERNATIONAL]\n[WARNINGS]\n");
+    write("a.c", "int main() {\n  gets(line);\n  strcpy(a, b);\n}\n");
+    write("b.c", "nothing to see\n");
+    write("c.c", "strcpy(x, y); gets(z);\n");
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  void write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+  // A run of the host over three files, two scanners at a time, with the
+  // given call failing; "" fails nothing.
+  timed_result run_host(const std::string& fault) {
+    run_options options;
+    std::string asan_options = "verify_asan_link_order=0";
+    if (const char* others = std::getenv("ASAN_OPTIONS")) asan_options += std::string(":") + others;
+    options.env = {"LD_PRELOAD=" HOST_FAULT_SHIM,
+                   "VELMIR_HOST_FAULT=" + fault,
+                   "VELMIR_HOST_FAULT_COUNTS=" + path("counts"),
+                   "TMPDIR=" + path("tmp"),
+                   "ASAN_OPTIONS=" + asan_options};
+    return velmir_faults::run_with_deadline(
+        HOST_PROGRAM, {"--jobs", "2", path("rules.ini"), path("a.c"), path("b.c"), path("c.c")}, dir_,
+        options);
+  }
+
+  std::map<std::string, long> counts() const {
+    std::map<std::string, long> found;
+    std::istringstream text(velmir_faults::file_text(dir_ / "counts"));
+    std::string kind;
+    long count;
+    while (text >> kind >> count) found[kind] = count;
+    return found;
+  }
+
+  std::vector<std::string> left_behind() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_ / "tmp"))
+      names.push_back(entry.path().string());
+    return names;
+  }
+
+  // So that each fault is judged on what it alone left behind.
+  void clear_tmp() const {
+    for (const auto& entry : std::filesystem::directory_iterator(dir_ / "tmp")) std::filesystem::remove_all(entry);
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(HostFaults, EachFailingCallEndsCleanlyAndLeavesNothing) {
+  const timed_result clean = run_host("");
+  ASSERT_EQ(clean.status, 1) << clean.err;
+  ASSERT_EQ(clean.err, "");
+  ASSERT_NE(clean.out.find(path("c.c") + ":1:1: warning: strcpy("), std::string::npos) << clean.out;
+  const std::map<std::string, long> clean_counts = counts();
+  for (const char* kind : {"open", "close", "mkdtemp", "mkdir", "posix_spawn", "rename", "unlink"})
+    ASSERT_GT(clean_counts.at(kind), 0) << kind << ": the shim does not see these calls";
+
+  for (const char* kind : call_kinds) {
+    for (long n = 1; n <= clean_counts.at(kind); ++n) {
+      const std::string fault = std::string(kind) + ":" + std::to_string(n);
+      const timed_result result = run_host(fault);
+      EXPECT_FALSE(result.timed_out) << fault;
+      EXPECT_TRUE(result.status >= 0 && result.status <= 2) << fault << " ends with " << result.status;
+      EXPECT_EQ(left_behind(), std::vector<std::string>()) << fault;
+      clear_tmp();
+      const bool as_clean = result.status == clean.status && result.out == clean.out && result.err == clean.err;
+      if (!as_clean) {
+        // Whatever was lost is said, and the run does not count as checked.
+        EXPECT_EQ(result.status, 2) << fault << "\n" << result.out << result.err;
+        EXPECT_FALSE(result.err.empty()) << fault;
+        std::istringstream lines(result.err);
+        for (std::string line; std::getline(lines, line);)
+          EXPECT_TRUE(line.starts_with("velmir-host: ")) << fault << ": " << line;
+      }
+    }
+  }
+}
+
+}  // namespace
