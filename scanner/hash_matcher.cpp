@@ -3,23 +3,21 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <span>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "plain_matcher.h"
+#include "position_filter.h"
 
 namespace velmir {
 
 namespace {
 
 constexpr std::size_t word_bytes = 8;
-// Each range of the first-byte cover costs a few instructions per 16 bytes.
-constexpr std::size_t max_cover_ranges = 3;
 
-std::size_t width_for(std::size_t name_size) { return name_size >= word_bytes ? word_bytes : std::min<std::size_t>(name_size, 4); }
+// How many first bytes key a name: all of a name of 1 to 3 bytes, 4 of one
+// of 4 to 7 bytes, 8 of a longer one.
+std::size_t width_for(std::size_t name_size) {
+  return name_size >= word_bytes ? word_bytes : std::min<std::size_t>(name_size, 4);
+}
 
 // The first `bytes` bytes of an 8-byte load, whatever the byte order.
 std::uint64_t first_bytes_mask(std::size_t bytes) {
@@ -58,66 +56,6 @@ void add_to_filter(std::vector<std::uint64_t>& filter, std::uint64_t hash, unsig
   std::uint32_t bit = top_bits(hash, shift);
   filter[bit / 64] |= std::uint64_t{1} << (bit % 64);
 }
-
-// Portable vectors (GCC and Clang) that the compiler maps onto the
-// machine's SIMD registers; a comparison gives all ones in a true lane.
-using byte_vector = unsigned char __attribute__((vector_size(16)));
-using lane_vector = signed char __attribute__((vector_size(16)));
-constexpr std::size_t lanes = sizeof(byte_vector);
-
-byte_vector splat(unsigned char byte) { return byte_vector{} + byte; }
-
-byte_vector load_vector(const unsigned char* at) {
-  byte_vector loaded;
-  std::memcpy(&loaded, at, lanes);
-  return loaded;
-}
-
-// Bit i set when lane i is true.
-std::uint64_t lane_bits(lane_vector lanes_true) {
-#if defined(__SSE2__)
-  return static_cast<std::uint32_t>(_mm_movemask_epi8(reinterpret_cast<__m128i>(lanes_true)));
-#else
-  std::uint64_t bits = 0;
-  for (std::size_t lane = 0; lane < lanes; ++lane) bits |= std::uint64_t{lanes_true[lane] != 0} << lane;
-  return bits;
-#endif
-}
-
-// Which positions may begin a kept hit, 64 at a time: those behind a byte
-// that is no letter (or a letter that some name repeats) and holding a byte
-// of the first-byte cover.
-class position_filter {
- public:
-  position_filter(std::span<const unsigned char> resuming_letters,
-                  std::span<const std::pair<unsigned char, unsigned char>> cover) {
-    for (unsigned char letter : resuming_letters) letters_[letter_count_++] = splat(letter);
-    for (auto [low, span] : cover) {
-      lows_[range_count_] = splat(low);
-      spans_[range_count_++] = splat(span);
-    }
-  }
-
-  // Bit i: position at + i; reads text[at - 1, at + 64).
-  std::uint64_t candidates_of_64(const unsigned char* at) const {
-    std::uint64_t bits = 0;
-    for (std::size_t part = 0; part < 64; part += lanes) {
-      byte_vector before = load_vector(at + part - 1);
-      byte_vector here = load_vector(at + part);
-      lane_vector kept = ((before | splat(0x20)) - splat('a')) >= splat(26);
-      for (std::size_t i = 0; i < letter_count_; ++i) kept |= before == letters_[i];
-      lane_vector begins{};
-      for (std::size_t i = 0; i < range_count_; ++i) begins |= here - lows_[i] <= spans_[i];
-      bits |= lane_bits(kept & begins) << part;
-    }
-    return bits;
-  }
-
- private:
-  byte_vector letters_[52];
-  byte_vector lows_[max_cover_ranges], spans_[max_cover_ranges];
-  std::size_t letter_count_ = 0, range_count_ = 0;
-};
 
 }  // namespace
 
