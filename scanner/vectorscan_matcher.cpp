@@ -49,37 +49,36 @@ std::unique_ptr<vectorscan_matcher> vectorscan_matcher::build(const rule_table& 
   }
   // No flags: every occurrence of every literal is wanted, overlaps too.
   std::vector<unsigned int> flags(ids.size(), 0);
-  hs_database_t* database = nullptr;
+  hs_database_t* compiled = nullptr;
   hs_compile_error_t* error = nullptr;
   if (hs_compile_lit_multi(expressions.data(), flags.data(), ids.data(), lengths.data(),
-                           static_cast<unsigned int>(ids.size()), HS_MODE_BLOCK, nullptr, &database,
+                           static_cast<unsigned int>(ids.size()), HS_MODE_BLOCK, nullptr, &compiled,
                            &error) != HS_SUCCESS) {
     hs_free_compile_error(error);
     return nullptr;
   }
-  hs_scratch_t* scratch = nullptr;
-  if (hs_alloc_scratch(database, &scratch) != HS_SUCCESS) {
-    hs_free_database(database);
-    return nullptr;
-  }
+  database_ptr database(compiled);
+  hs_scratch_t* allocated = nullptr;
+  if (hs_alloc_scratch(database.get(), &allocated) != HS_SUCCESS) return nullptr;
+  scratch_ptr scratch(allocated);
+  window = std::clamp<std::size_t>(window, 1, max_scan_window);
   return std::unique_ptr<vectorscan_matcher>(new vectorscan_matcher(
-      table, std::move(literals), database, scratch, std::min(window, max_scan_window), held_hits));
+      table, std::move(literals), std::move(database), std::move(scratch), window, held_hits));
 }
 
-vectorscan_matcher::vectorscan_matcher(const rule_table& table, literal_set literals, hs_database* database,
-                                       hs_scratch* scratch, std::size_t window, std::size_t held_hits)
+vectorscan_matcher::vectorscan_matcher(const rule_table& table, literal_set literals, database_ptr database,
+                                       scratch_ptr scratch, std::size_t window, std::size_t held_hits)
     : table_(table),
       literals_(std::move(literals)),
-      database_(database),
-      scratch_(scratch),
+      database_(std::move(database)),
+      scratch_(std::move(scratch)),
       window_(window),
       held_hits_(held_hits),
       router_(literals_) {}
 
-vectorscan_matcher::~vectorscan_matcher() {
-  hs_free_scratch(scratch_);
-  hs_free_database(database_);
-}
+void vectorscan_matcher::free_database::operator()(hs_database* database) const { hs_free_database(database); }
+
+void vectorscan_matcher::free_scratch::operator()(hs_scratch* scratch) const { hs_free_scratch(scratch); }
 
 void vectorscan_matcher::scan(std::string_view block, hit_sink& sink) {
   std::size_t first_line = 0;
@@ -107,8 +106,8 @@ void vectorscan_matcher::scan(std::string_view block, hit_sink& sink) {
 void vectorscan_matcher::scan_window(std::string_view window, std::size_t first_line, hit_sink& sink) {
   found_.clear();
   scan_state state{reinterpret_cast<const unsigned char*>(window.data()), literals_, found_, held_hits_};
-  if (hs_scan(database_, window.data(), static_cast<unsigned int>(window.size()), 0, scratch_, on_match,
-              &state) != HS_SUCCESS) {
+  if (hs_scan(database_.get(), window.data(), static_cast<unsigned int>(window.size()), 0, scratch_.get(),
+              on_match, &state) != HS_SUCCESS) {
     // Stopped for holding too many hits, or failed: nothing of this window
     // has gone out yet, so the hash engine searches it whole.
     fallback().scan_window(window, first_line, sink);

@@ -36,12 +36,20 @@ class vectorscan_matcher final : public matcher {
   static std::unique_ptr<vectorscan_matcher> build(const rule_table& table,
                                                    std::size_t window = max_scan_window,
                                                    std::size_t held_hits = max_held_hits);
-  ~vectorscan_matcher() override;
 
   void scan(std::string_view block, hit_sink& sink) override;
 
  private:
-  vectorscan_matcher(const rule_table& table, literal_set literals, hs_database* database, hs_scratch* scratch,
+  struct free_database {
+    void operator()(hs_database* database) const;
+  };
+  struct free_scratch {
+    void operator()(hs_scratch* scratch) const;
+  };
+  using database_ptr = std::unique_ptr<hs_database, free_database>;
+  using scratch_ptr = std::unique_ptr<hs_scratch, free_scratch>;
+
+  vectorscan_matcher(const rule_table& table, literal_set literals, database_ptr database, scratch_ptr scratch,
                      std::size_t window, std::size_t held_hits);
 
   void scan_window(std::string_view window, std::size_t first_line, hit_sink& sink);
@@ -49,8 +57,8 @@ class vectorscan_matcher final : public matcher {
 
   const rule_table& table_;
   literal_set literals_;
-  hs_database* database_;
-  hs_scratch* scratch_;
+  database_ptr database_;
+  scratch_ptr scratch_;  // allocated once, for every call
   std::size_t window_;
   std::size_t held_hits_;
   std::vector<std::uint64_t> found_;  // start << 32 | literal, from one call
