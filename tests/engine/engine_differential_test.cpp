@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -129,6 +130,9 @@ const made_case made_cases[] = {
     {"long names that share their first eight bytes", {"hexagon_V6_vadd", "hexagon_V6_vsub", "hexagon_", "hexagon_V6"},
      "hexagon_V6_vadd_x hexagon_V6_vsub hexagon_V\n"},
 };
+
+// GoogleTest names a case by this rather than by its bytes.
+void PrintTo(const made_case& c, std::ostream* out) { *out << c.what; }
 
 class made : public engines_agree, public ::testing::WithParamInterface<made_case> {};
 
