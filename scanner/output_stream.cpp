@@ -10,11 +10,11 @@ namespace velmir {
 std::string with_dos_line_ends(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 2);
-  for (char c : text) {
-    if (c == '\n') out.push_back('\r');
-    out.push_back(c);
+  for (std::size_t newline; (newline = text.find('\n')) != std::string_view::npos;) {
+    out.append(text.substr(0, newline)).append("\r\n");
+    text.remove_prefix(newline + 1);
   }
-  return out;
+  return out.append(text);
 }
 
 output_stream::output_stream(int fd, std::size_t buffer_size)

@@ -8,6 +8,7 @@ namespace velmir {
 namespace {
 
 constexpr std::size_t max_digits = 20;
+const std::string fallback_fix_text = fallback_fix;
 
 char* append(char* at, const std::string& text) {
   std::memcpy(at, text.data(), text.size());
@@ -17,16 +18,26 @@ char* append(char* at, const std::string& text) {
 }  // namespace
 
 report_writer::report_writer(const char* path, const rule_table& table, output_stream& out)
-    : out_(out), prefix_(with_dos_line_ends(std::string("=") + path + "~")) {
-  messages_.reserve(table.size());
-  for (const rule_entry& entry : table) {
-    messages_.push_back(with_dos_line_ends("~" + entry.name + "," + entry.text +
-                                           ". Fix: " + entry.fix.value_or(fallback_fix) + "\n"));
+    : out_(out), table_(table), prefix_(with_dos_line_ends(std::string("=") + path + "~")),
+      messages_(table.size()) {}
+
+// Built at an entry's first hit, so a run over a small file does not pay for
+// thousands of rules. Rule fields never hold a '\n', so the line end is the
+// only one to write as 13 10.
+const std::string& report_writer::message_of(std::size_t entry) {
+  std::string& message = messages_[entry];
+  if (message.empty()) {
+    const rule_entry& rule = table_[entry];
+    const std::string& fix = rule.fix ? *rule.fix : fallback_fix_text;
+    message.reserve(rule.name.size() + rule.text.size() + fix.size() + 12);
+    message.append("~").append(rule.name).append(",").append(rule.text);
+    message.append(". Fix: ").append(fix).append("\r\n");
   }
+  return message;
 }
 
 void report_writer::on_hit(std::size_t line, std::size_t entry, std::size_t column) {
-  const std::string& message = messages_[entry];
+  const std::string& message = message_of(entry);
   char* start = out_.reserve(prefix_.size() + 2 * max_digits + 1 + message.size());
   char* at = append(start, prefix_);
   at = std::to_chars(at, at + max_digits, first_line_ + line).ptr;

@@ -23,9 +23,12 @@ class report_writer final : public hit_sink {
   void on_hit(std::size_t line, std::size_t entry, std::size_t column) override;
 
  private:
+  const std::string& message_of(std::size_t entry);
+
   output_stream& out_;
+  const rule_table& table_;
   std::string prefix_;                // "=FILE~"
-  std::vector<std::string> messages_;  // per entry "~NAME,TEXT. Fix: FIX" and the line end
+  std::vector<std::string> messages_;  // per entry "~NAME,TEXT. Fix: FIX" and the line end, once used
   std::size_t first_line_ = 1;
 };
 

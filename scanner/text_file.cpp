@@ -24,8 +24,11 @@ bool apply_text_mode(std::string& text, std::size_t from) {
     text.resize(static_cast<const char*>(mark) - text.data());
     ended = true;
   }
-  auto first_cr = std::find(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), carriage_return);
-  text.erase(std::remove(first_cr, text.end(), carriage_return), text.end());
+  // Sources rarely hold a byte 13, so memchr finds out fast that none is there.
+  if (const void* first_cr = std::memchr(text.data() + from, carriage_return, text.size() - from)) {
+    auto begin = text.begin() + (static_cast<const char*>(first_cr) - text.data());
+    text.erase(std::remove(begin, text.end(), carriage_return), text.end());
+  }
   return ended;
 }
 
@@ -79,9 +82,11 @@ read_status text_file::read_some(std::string& out, std::size_t max_bytes) {
 whole_file_status read_whole_text_file(const char* path, std::string& text) {
   auto file = text_file::open(path);
   if (!file) return whole_file_status::cannot_open;
-  constexpr std::size_t chunk = 1 << 20;
+  // Small reads into the reserved room: each page is touched once, not a
+  // megabyte beyond the end of a small file.
+  constexpr std::size_t chunk = 64 << 10;
   text.clear();
-  text.reserve(file->size_hint());
+  text.reserve(file->size_hint() + chunk);
   for (;;) {
     switch (file->read_some(text, chunk)) {
       case read_status::more: break;
