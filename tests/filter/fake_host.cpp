@@ -13,7 +13,9 @@ namespace {
 fake_host* bound_hosts[fake_host::max_hosts];
 
 std::string quoted(const char* text) {
-  return text == nullptr ? std::string("null") : "\"" + std::string(text) + "\"";
+  if (text == nullptr) return "null";
+  std::string result = "\"";
+  return result.append(text).append("\"");
 }
 
 // The services of the host bound at index Host. Services are plain function
