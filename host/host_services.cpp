@@ -1,6 +1,8 @@
 #include "host/host_services.h"
 
 #include <cstdint>
+#include <new>
+#include <type_traits>
 #include <unistd.h>
 #include <utility>
 
@@ -103,25 +105,47 @@ host_service as_slot(function* service) {
   return reinterpret_cast<host_service>(service);
 }
 
+// No exception may unwind into the filter's frames: a service that cannot
+// allocate marks the run and gives the filter its failure result.
+template <auto service, auto failure>
+struct guarded;
+
+template <typename result, typename... arguments, result(VELMIR_CALL* service)(arguments...), auto failure>
+struct guarded<service, failure> {
+  static result VELMIR_CALL call(arguments... values) noexcept {
+    try {
+      return service(values...);
+    } catch (const std::bad_alloc&) {
+      current->out_of_memory = true;
+      if constexpr (!std::is_void_v<result>) return static_cast<result>(failure);
+    }
+  }
+};
+
+template <auto service, auto failure = 0>
+host_service guarded_slot() {
+  return as_slot(&guarded<service, failure>::call);
+}
+
 template <std::size_t... slot>
 service_table traps(std::index_sequence<slot...>) {
-  return {as_slot(&trap<slot>)...};
+  return {guarded_slot<&trap<slot>>()...};
 }
 
 service_table build_services() {
   service_table table = traps(std::make_index_sequence<VELMIR_SERVICE_SLOTS>());
-  table[VELMIR_SLOT_OPEN_FILE] = as_slot(&open_file);
-  table[VELMIR_SLOT_READ_FILE] = as_slot(&read_file);
-  table[VELMIR_SLOT_CLOSE_FILE] = as_slot(&close_file);
-  table[VELMIR_SLOT_DELETE_FILE] = as_slot(&delete_file);
-  table[VELMIR_SLOT_RUN_PROGRAM] = as_slot(&run_program);
-  table[VELMIR_SLOT_ALLOC_BLOCK] = as_slot(&alloc_block);
-  table[VELMIR_SLOT_LOCK_BLOCK] = as_slot(&lock_block);
-  table[VELMIR_SLOT_UNLOCK_BLOCK] = as_slot(&unlock_block);
-  table[VELMIR_SLOT_FREE_BLOCK] = as_slot(&free_block);
-  table[VELMIR_SLOT_POST_LOCATED_MESSAGE] = as_slot(&post_located_message);
-  table[VELMIR_SLOT_BEGIN_OUTPUT] = as_slot(&begin_output);
-  table[VELMIR_SLOT_POST_TEXT] = as_slot(&post_text);
+  table[VELMIR_SLOT_OPEN_FILE] = guarded_slot<&open_file, -1>();
+  table[VELMIR_SLOT_READ_FILE] = guarded_slot<&read_file, -1>();
+  table[VELMIR_SLOT_CLOSE_FILE] = guarded_slot<&close_file>();
+  table[VELMIR_SLOT_DELETE_FILE] = guarded_slot<&delete_file>();
+  table[VELMIR_SLOT_RUN_PROGRAM] = guarded_slot<&run_program, -1>();
+  table[VELMIR_SLOT_ALLOC_BLOCK] = guarded_slot<&alloc_block>();
+  table[VELMIR_SLOT_LOCK_BLOCK] = guarded_slot<&lock_block, nullptr>();
+  table[VELMIR_SLOT_UNLOCK_BLOCK] = guarded_slot<&unlock_block>();
+  table[VELMIR_SLOT_FREE_BLOCK] = guarded_slot<&free_block>();
+  table[VELMIR_SLOT_POST_LOCATED_MESSAGE] = guarded_slot<&post_located_message>();
+  table[VELMIR_SLOT_BEGIN_OUTPUT] = guarded_slot<&begin_output>();
+  table[VELMIR_SLOT_POST_TEXT] = guarded_slot<&post_text>();
   return table;
 }
 

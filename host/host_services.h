@@ -26,6 +26,7 @@ struct host_context {
   run_messages run;                // what the RUN in progress posted
   std::vector<std::string> errors; // host errors of the RUN in progress, in order
   bool stop = false;               // no further RUN: the scanner cannot start
+  bool out_of_memory = false;      // a service of the RUN in progress could not allocate
 };
 
 // The context that the services use from now on; null detaches them.

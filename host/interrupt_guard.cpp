@@ -8,7 +8,9 @@
 namespace velmir::host::interrupt_guard {
 namespace {
 
-std::mutex guard_lock;
+// Recursive: a private directory that unwinding removes may be given up
+// while its maker still holds the lock.
+std::recursive_mutex guard_lock;
 std::string watched_directory;
 std::set<pid_t> watched_children;
 
@@ -57,7 +59,7 @@ void start() {
   std::thread(wait_for_signal).detach();
 }
 
-std::unique_lock<std::mutex> hold() { return std::unique_lock<std::mutex>(guard_lock); }
+std::unique_lock<std::recursive_mutex> hold() { return std::unique_lock<std::recursive_mutex>(guard_lock); }
 
 void watch_directory(const std::string& path) { watched_directory = path; }
 void forget_directory() { watched_directory.clear(); }

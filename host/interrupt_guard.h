@@ -17,7 +17,7 @@ void start();
 // Held while a name is made in the private directory or a scanner is
 // started, and while the bookkeeping below changes, so that the cleanup
 // never races them.
-std::unique_lock<std::mutex> hold();
+std::unique_lock<std::recursive_mutex> hold();
 
 // Under hold(): what the cleanup removes and ends.
 void watch_directory(const std::string& path);

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <system_error>
 #include <type_traits>
@@ -23,22 +24,28 @@ std::string own_folder() {
 
 int main(int argc, char** argv) {
   using namespace velmir::host;
-  const parsed_command_line parsed = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
-  return std::visit(
-      [](const auto& outcome) -> int {
-        using kind = std::decay_t<decltype(outcome)>;
-        if constexpr (std::is_same_v<kind, show_help>) {
-          std::fputs(usage_text().c_str(), stdout);
-          return std::fflush(stdout) == 0 ? 0 : exit_usage;
-        } else if constexpr (std::is_same_v<kind, show_version>) {
-          std::printf("velmir-host %s\n", VELMIR_VERSION);
-          return std::fflush(stdout) == 0 ? 0 : exit_usage;
-        } else if constexpr (std::is_same_v<kind, usage_error>) {
-          std::fprintf(stderr, "velmir-host: %s (try --help)\n", outcome.message.c_str());
-          return exit_usage;
-        } else {
-          return run_host(outcome, own_folder());
-        }
-      },
-      parsed);
+  try {
+    const parsed_command_line parsed = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+    return std::visit(
+        [](const auto& outcome) -> int {
+          using kind = std::decay_t<decltype(outcome)>;
+          if constexpr (std::is_same_v<kind, show_help>) {
+            std::fputs(usage_text().c_str(), stdout);
+            return std::fflush(stdout) == 0 ? 0 : exit_usage;
+          } else if constexpr (std::is_same_v<kind, show_version>) {
+            std::printf("velmir-host %s\n", VELMIR_VERSION);
+            return std::fflush(stdout) == 0 ? 0 : exit_usage;
+          } else if constexpr (std::is_same_v<kind, usage_error>) {
+            std::fprintf(stderr, "velmir-host: %s (try --help)\n", outcome.message.c_str());
+            return exit_usage;
+          } else {
+            return run_host(outcome, own_folder());
+          }
+        },
+        parsed);
+  } catch (const std::bad_alloc&) {
+    // Unwinding has ended the scanners and removed the private directory.
+    std::fputs("velmir-host: out of memory\n", stderr);
+    return exit_usage;
+  }
 }

@@ -1,9 +1,12 @@
 #include "host/private_dir.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
+#include <system_error>
 #include <sys/stat.h>
 #include <vector>
 
@@ -18,12 +21,17 @@ std::unique_ptr<private_dir> private_dir::make(std::string& error) {
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
 
+  // Owned before it exists: from mkdtemp on, nothing that may throw runs
+  // before the directory has an owner that removes it.
+  std::unique_ptr<private_dir> made(new private_dir(std::string(pattern.size(), '\0')));
+  made->removed_ = true;
   auto lock = interrupt_guard::hold();
   if (::mkdtemp(name.data()) == nullptr) {
     error = "cannot make a private directory in " + base + ": " + std::strerror(errno);
     return nullptr;
   }
-  std::unique_ptr<private_dir> made(new private_dir(name.data()));
+  std::copy(name.begin(), name.end() - 1, made->path_.begin());
+  made->removed_ = false;
   interrupt_guard::watch_directory(made->path_);
   for (const std::string& folder : {made->drive_c(), made->captures()}) {
     if (::mkdir(folder.c_str(), 0700) != 0) {
@@ -36,16 +44,27 @@ std::unique_ptr<private_dir> private_dir::make(std::string& error) {
   return made;
 }
 
-private_dir::~private_dir() { remove(); }
+private_dir::~private_dir() {
+  try {
+    remove();
+  } catch (const std::bad_alloc&) {
+    // Nothing is left to report it with; the directory was tried twice.
+  }
+}
 
+// A removal that fails stays to be done, so the destructor tries once more.
 std::string private_dir::remove() {
   if (removed_) return {};
-  removed_ = true;
   auto lock = interrupt_guard::hold();
-  interrupt_guard::forget_directory();
   std::error_code error;
-  std::filesystem::remove_all(path_, error);
+  try {
+    std::filesystem::remove_all(path_, error);
+  } catch (const std::bad_alloc&) {
+    error = std::make_error_code(std::errc::not_enough_memory);
+  }
   if (error) return "cannot remove the private directory " + path_ + ": " + error.message();
+  removed_ = true;
+  interrupt_guard::forget_directory();
   return {};
 }
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,6 +99,8 @@ run_totals check_all(const host_options& options, const std::string& scanner,
     context.current_run = index;
     context.run = {sources[index], {}};
     const int16_t result = filter.run(make_request(context, index));
+    // The run's messages may be incomplete: end as any failed allocation does.
+    if (context.out_of_memory) throw std::bad_alloc();
     if (result != 1)
       context.errors.push_back("the filter's RUN returned " + std::to_string(result));
     reclaim_leftovers(context);

@@ -5,6 +5,7 @@
 // nothing left behind in the host's TMPDIR, no private folder, no capture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -58,6 +59,37 @@ class HostFaults : public ::testing::Test {
         options);
   }
 
+  // A run of the host over one file with its nth allocation failing; 0
+  // fails nothing.
+  timed_result run_host_failing_allocation(long n) {
+    run_options options;
+    std::string asan_options = "verify_asan_link_order=0";
+    if (const char* others = std::getenv("ASAN_OPTIONS")) asan_options += std::string(":") + others;
+    options.env = {"LD_PRELOAD=" HOST_ALLOC_SHIM, "VELMIR_HOST_ALLOC_FAULT=" + std::to_string(n),
+                   "VELMIR_HOST_ALLOC_COUNTS=" + path("alloc-count"), "TMPDIR=" + path("tmp"),
+                   "ASAN_OPTIONS=" + asan_options};
+    return velmir_faults::run_with_deadline(HOST_PROGRAM, {"--jobs", "1", path("rules.ini"), path("a.c")},
+                                            dir_, options);
+  }
+
+  // A faulty run is either exactly the clean one, or says what went wrong
+  // and ends with status 2; it never crashes and leaves nothing behind.
+  void expect_clean_or_reported(const timed_result& result, const timed_result& clean, const std::string& fault) {
+    EXPECT_FALSE(result.timed_out) << fault;
+    EXPECT_TRUE(result.status >= 0 && result.status <= 2) << fault << " ends with " << result.status;
+    EXPECT_EQ(left_behind(), std::vector<std::string>()) << fault;
+    clear_tmp();
+    const bool as_clean = result.status == clean.status && result.out == clean.out && result.err == clean.err;
+    if (!as_clean) {
+      // Whatever was lost is said, and the run does not count as checked.
+      EXPECT_EQ(result.status, 2) << fault << "\n" << result.out << result.err;
+      EXPECT_FALSE(result.err.empty()) << fault;
+      std::istringstream lines(result.err);
+      for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(line.starts_with("velmir-host: ")) << fault << ": " << line;
+    }
+  }
+
   std::map<std::string, long> counts() const {
     std::map<std::string, long> found;
     std::istringstream text(velmir_faults::file_text(dir_ / "counts"));
@@ -94,21 +126,24 @@ TEST_F(HostFaults, EachFailingCallEndsCleanlyAndLeavesNothing) {
   for (const char* kind : call_kinds) {
     for (long n = 1; n <= clean_counts.at(kind); ++n) {
       const std::string fault = std::string(kind) + ":" + std::to_string(n);
-      const timed_result result = run_host(fault);
-      EXPECT_FALSE(result.timed_out) << fault;
-      EXPECT_TRUE(result.status >= 0 && result.status <= 2) << fault << " ends with " << result.status;
-      EXPECT_EQ(left_behind(), std::vector<std::string>()) << fault;
-      clear_tmp();
-      const bool as_clean = result.status == clean.status && result.out == clean.out && result.err == clean.err;
-      if (!as_clean) {
-        // Whatever was lost is said, and the run does not count as checked.
-        EXPECT_EQ(result.status, 2) << fault << "\n" << result.out << result.err;
-        EXPECT_FALSE(result.err.empty()) << fault;
-        std::istringstream lines(result.err);
-        for (std::string line; std::getline(lines, line);)
-          EXPECT_TRUE(line.starts_with("velmir-host: ")) << fault << ": " << line;
-      }
+      expect_clean_or_reported(run_host(fault), clean, fault);
     }
+  }
+}
+
+TEST_F(HostFaults, EachFailingAllocationEndsCleanlyAndLeavesNothing) {
+#ifdef VELMIR_SANITIZED
+  GTEST_SKIP() << "the sanitizers' allocator cannot be replaced by the shim; the normal build runs this sweep";
+#endif
+  const timed_result clean = run_host_failing_allocation(0);
+  ASSERT_EQ(clean.status, 1) << clean.err;
+  const long allocations = std::stol(velmir_faults::file_text(dir_ / "alloc-count"));
+  ASSERT_GT(allocations, 0) << "the shim does not see the host's allocations";
+  // Every allocation of a short run would take minutes; a stride keeps the
+  // sweep to some two hundred runs spread over the whole run.
+  const long stride = std::max(1L, allocations / 200);
+  for (long n = 1; n <= allocations; n += stride) {
+    expect_clean_or_reported(run_host_failing_allocation(n), clean, "alloc:" + std::to_string(n));
   }
 }
 
