@@ -24,3 +24,5 @@ build_packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libvectorsca
 # Only tools/run-hardening.sh (CI) needs these: libFuzzer comes with clang's
 # runtime libraries, memcheck with valgrind.
 hardening_packages=(clang libclang-rt-dev valgrind)
+# Only the benchmark (bench/run.sh, and its smoke run in CI) needs these.
+bench_packages=(universal-ctags ripgrep hyperfine time libbenchmark-dev)

@@ -20,11 +20,12 @@ root="$(pwd)"
 failed=0
 
 # --- 1. valgrind -----------------------------------------------------------
-# A build without sanitizers, which valgrind cannot run alongside.
-cmake -S . -B build-hardening >/dev/null
-cmake --build build-hardening -j"$jobs" --target scanner_tests velmir_host_program_tests
+# The normal build of tools/run-tests.sh: valgrind cannot run alongside the
+# sanitizers.
+cmake -S . -B build -DVELMIR_BUILD_TESTS=ON >/dev/null
+cmake --build build -j"$jobs" --target scanner_tests velmir_host_program_tests
 
-logs="$root/build-hardening/valgrind"
+logs="$root/build/valgrind"
 rm -rf "$logs"
 mkdir -p "$logs"
 
@@ -53,11 +54,11 @@ valgrind_tests() {
 }
 
 echo "End-to-end tests under valgrind..."
-valgrind_tests build-hardening/scanner_tests 'VelmirRun.*' || failed=1
+valgrind_tests build/scanner_tests 'VelmirRun.*' || failed=1
 # posix_spawn cannot report a failed exec under valgrind, which runs the
 # child's vfork as a fork: the one test of a scanner that cannot start
 # stays with the normal suites.
-valgrind_tests build-hardening/velmir_host_program_tests \
+valgrind_tests build/velmir_host_program_tests \
   '*-HostRoad.AScannerThatFailsToStartStopsTheRunAndLeavesNothing' || failed=1
 
 # A test may expect a child to fail, so the logs have the last word. A
