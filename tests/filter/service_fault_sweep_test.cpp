@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "expected_calls.h"
 #include "fake_host.h"
 #include "host_interface.h"
 
@@ -40,35 +41,7 @@ const filter_driver drivers[] = {
 };
 void PrintTo(const filter_driver& driver, std::ostream* out) { *out << driver.name; }
 
-// The calls of a run, as the fake host records them with its defaults:
-// capture handle 5, block handle 7, and these two pass-through values.
-void* const run_param1 = reinterpret_cast<void*>(0x1111);
-void* const run_param2 = reinterpret_cast<void*>(0x2222);
-const std::string capture_path = "\"c:\\$$PIPE$$.QZ$\"";
-const std::string run_program = "run_program(" + velmir_test::pointer_text(run_param1) + ", " +
-                                velmir_test::pointer_text(run_param2) + ", " + capture_path + ")";
-const std::string begin_output = "begin_output()";
-const std::string open_capture = "open_file(" + capture_path + ", 2)";
-const std::string alloc_buffer = "alloc_block(2, 8192)";
-const std::string lock_buffer = "lock_block(7)";
-const std::string read_capture = "read_file(5, block, 7000)";
-const std::string unlock_buffer = "unlock_block(7)";
-const std::string free_buffer = "free_block(7)";
-const std::string close_capture = "close_file(5)";
-const std::string delete_capture = "delete_file(" + capture_path + ")";
-const std::string cannot_filter = text_post("Pelliner.DLL: Cannot filter output.");
-const std::string cannot_read = text_post("Pelliner.DLL: Cannot read the captured output.");
-
-std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
-  std::vector<std::string> all;
-  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
-
-const std::vector<std::string> set_up = {run_program, begin_output, open_capture, alloc_buffer,
-                                         lock_buffer};
-const std::vector<std::string> released = {unlock_buffer, free_buffer, close_capture,
-                                           delete_capture};
+using namespace velmir_test::expected;
 
 // A report line and a message, read in two refills.
 const std::string capture = "=src/a.c~12~5~gets(,unbounded. Fix: fgets\r\nFile not found!\r\n";

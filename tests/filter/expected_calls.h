@@ -1,0 +1,48 @@
+// The host calls of a filter run, as the fake host records them with its
+// defaults: capture handle 5, block handle 7, and the two pass-through
+// values below.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "fake_host.h"
+#include "host_interface.h"
+
+namespace velmir_test::expected {
+
+inline void* const run_param1 = reinterpret_cast<void*>(0x1111);
+inline void* const run_param2 = reinterpret_cast<void*>(0x2222);
+
+inline filter_request request_for(const fake_host& host) {
+  return {run_param1, run_param2, nullptr, host.services()};
+}
+
+inline const std::string capture_path = "\"c:\\$$PIPE$$.QZ$\"";
+inline const std::string run_program = "run_program(" + pointer_text(run_param1) + ", " +
+                                       pointer_text(run_param2) + ", " + capture_path + ")";
+inline const std::string begin_output = "begin_output()";
+inline const std::string open_capture = "open_file(" + capture_path + ", 2)";
+inline const std::string alloc_buffer = "alloc_block(2, 8192)";
+inline const std::string lock_buffer = "lock_block(7)";
+inline const std::string read_capture = "read_file(5, block, 7000)";
+inline const std::string unlock_buffer = "unlock_block(7)";
+inline const std::string free_buffer = "free_block(7)";
+inline const std::string close_capture = "close_file(5)";
+inline const std::string delete_capture = "delete_file(" + capture_path + ")";
+inline const std::string cannot_filter = text_post("Pelliner.DLL: Cannot filter output.");
+inline const std::string cannot_read = text_post("Pelliner.DLL: Cannot read the captured output.");
+
+inline std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+inline const std::vector<std::string> set_up = {run_program, begin_output, open_capture, alloc_buffer,
+                                                lock_buffer};
+inline const std::vector<std::string> released = {unlock_buffer, free_buffer, close_capture,
+                                                  delete_capture};
+
+}  // namespace velmir_test::expected
