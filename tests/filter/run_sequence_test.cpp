@@ -1,6 +1,5 @@
 // The whole run behind RUN, driven twice: as code linked into this test and
 // through the built shared library, loaded as a host would load it.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 
 #include "expected_calls.h"
 #include "fake_host.h"
+#include "filter_drivers.h"
 #include "host_interface.h"
 
 namespace {
@@ -22,45 +22,10 @@ using velmir_test::message_post;
 using velmir_test::service;
 using velmir_test::text_post;
 
-using run_entry = int16_t(VELMIR_CALL*)(const filter_request*);
-using wep_entry = int16_t(VELMIR_CALL*)(int16_t);
-
-struct entry_points {
-  run_entry run = nullptr;
-  wep_entry wep = nullptr;
-  std::string problem;
-};
-
-entry_points linked_entry_points() { return {&RUN, &WEP, ""}; }
-
-entry_points loaded_entry_points() {
-  static const entry_points loaded = [] {
-    entry_points found;
-    void* library = dlopen(VELMIRDL_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-      found.problem = dlerror();
-      return found;
-    }
-    found.run = reinterpret_cast<run_entry>(dlsym(library, "RUN"));
-    found.wep = reinterpret_cast<wep_entry>(dlsym(library, "WEP"));
-    if (found.run == nullptr || found.wep == nullptr) found.problem = "RUN or WEP not exported";
-    return found;
-  }();
-  return loaded;
-}
-
-struct filter_driver {
-  const char* name;
-  entry_points (*entry)();
-};
-
-const filter_driver drivers[] = {
-    {"Linked", &linked_entry_points},
-    {"Loaded", &loaded_entry_points},
-};
-
-std::string driver_name(const filter_driver& driver) { return driver.name; }
-void PrintTo(const filter_driver& driver, std::ostream* out) { *out << driver.name; }
+using velmir_test::driver_name;
+using velmir_test::drivers;
+using velmir_test::entry_points;
+using velmir_test::filter_driver;
 
 
 using namespace velmir_test::expected;

@@ -2,7 +2,6 @@
 // failing in turn: RUN still returns 1, gives back what it obtained, and
 // calls the host in the promised order. Driven as linked code and through
 // the built shared library.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "expected_calls.h"
 #include "fake_host.h"
+#include "filter_drivers.h"
 #include "host_interface.h"
 
 namespace {
@@ -20,26 +20,9 @@ using velmir_test::message_post;
 using velmir_test::service;
 using velmir_test::text_post;
 
-using run_entry = int16_t(VELMIR_CALL*)(const filter_request*);
-
-struct filter_driver {
-  const char* name;
-  run_entry (*entry)();
-};
-
-run_entry loaded_run() {
-  static const run_entry run = [] {
-    void* library = dlopen(VELMIRDL_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-    return library == nullptr ? nullptr : reinterpret_cast<run_entry>(dlsym(library, "RUN"));
-  }();
-  return run;
-}
-
-const filter_driver drivers[] = {
-    {"Linked", [] { return &RUN; }},
-    {"Loaded", &loaded_run},
-};
-void PrintTo(const filter_driver& driver, std::ostream* out) { *out << driver.name; }
+using velmir_test::drivers;
+using velmir_test::filter_driver;
+using velmir_test::run_entry;
 
 using namespace velmir_test::expected;
 
@@ -85,8 +68,9 @@ class ServiceFault : public ::testing::TestWithParam<std::tuple<filter_driver, s
 
 TEST_P(ServiceFault, GivesThePromisedRunAndReturnsOne) {
   const auto& [driver, fault] = GetParam();
-  run_entry run = driver.entry();
-  ASSERT_NE(run, nullptr) << dlerror();
+  const velmir_test::entry_points entry = driver.entry();
+  ASSERT_TRUE(entry.problem.empty()) << entry.problem;
+  const run_entry run = entry.run;
   fake_host host;
   host.capture = capture;
   host.chunk_sizes = capture_chunks;
@@ -126,8 +110,9 @@ const read_fault read_faults[] = {
 class ReadFault : public ::testing::TestWithParam<filter_driver> {};
 
 TEST_P(ReadFault, EachReadFailingInTurnKeepsWhatCameBefore) {
-  run_entry run = GetParam().entry();
-  ASSERT_NE(run, nullptr) << dlerror();
+  const velmir_test::entry_points entry = GetParam().entry();
+  ASSERT_TRUE(entry.problem.empty()) << entry.problem;
+  const run_entry run = entry.run;
   // Every way of failing: a negative count, or more than was asked for.
   for (int16_t result : {int16_t{-1}, int16_t{-32768}, int16_t{7001}, int16_t{32767}}) {
     for (const read_fault& fault : read_faults) {
