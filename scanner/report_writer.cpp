@@ -8,7 +8,6 @@ namespace velmir {
 namespace {
 
 constexpr std::size_t max_digits = 20;
-const std::string fallback_fix_text = fallback_fix;
 
 char* append(char* at, const std::string& text) {
   std::memcpy(at, text.data(), text.size());
@@ -28,7 +27,7 @@ const std::string& report_writer::message_of(std::size_t entry) {
   std::string& message = messages_[entry];
   if (message.empty()) {
     const rule_entry& rule = table_[entry];
-    const std::string& fix = rule.fix ? *rule.fix : fallback_fix_text;
+    const std::string_view fix = rule.fix ? std::string_view(*rule.fix) : fallback_fix;
     message.reserve(rule.name.size() + rule.text.size() + fix.size() + 12);
     message.append("~").append(rule.name).append(",").append(rule.text);
     message.append(". Fix: ").append(fix).append("\r\n");
