@@ -129,46 +129,6 @@ TEST(CaptureReaderEnd, EveryCallAfterTheEndRefillsAndGivesNull) {
   EXPECT_EQ(host.count("read_file"), 4);
 }
 
-// A refill that returns no byte count ends the capture like the end of the
-// file: the line being assembled still comes, garbage in the buffer never
-// does, and the host is not asked again.
-struct failing_read_case {
-  const char* name;
-  std::string capture;
-  std::vector<std::size_t> chunk_sizes;
-  int failing_read;
-  int16_t result;
-  std::vector<std::string> lines;
-};
-void PrintTo(const failing_read_case& test, std::ostream* out) { *out << test.name; }
-
-class FailingReadTest : public ::testing::TestWithParam<failing_read_case> {};
-
-TEST_P(FailingReadTest, EndsTheCapture) {
-  fake_host host;
-  host.capture = GetParam().capture;
-  host.chunk_sizes = GetParam().chunk_sizes;
-  host.failing_read = GetParam().failing_read;
-  host.failing_read_result = GetParam().result;
-  const reading result = read_all(host);
-  EXPECT_TRUE(result.ended);
-  EXPECT_EQ(result.lines, GetParam().lines);
-  EXPECT_EQ(host.count("read_file"), GetParam().failing_read + 1);
-}
-
-const failing_read_case failing_read_cases[] = {
-    {"FirstReadMinusOne", "one\n", {}, 0, -1, {}},
-    {"FirstReadMostNegative", "one\n", {}, 0, -32768, {}},
-    {"FirstReadAboveReadSize", "one\n", {}, 0, 7001, {}},
-    {"FirstReadLargest", "one\n", {}, 0, 32767, {}},
-    {"MidLineKeepsAssembledPart", "one\ntwo\n", {6}, 1, -1, {"one", "tw"}},
-    {"AtLineStart", "one\ntwo\n", {4}, 1, 7001, {"one"}},
-    {"InsideOverlongLine", chars(200) + "\nnext\n", {140}, 1, -1, {cut_line}},
-};
-
-INSTANTIATE_TEST_SUITE_P(Rulings, FailingReadTest, ::testing::ValuesIn(failing_read_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
-
 TEST(ReadSize, AReadOfExactlyTheReadSizeIsData) {
   fake_host host;
   host.capture = chars(6999) + "\n" + "after\n";

@@ -1,5 +1,6 @@
-// The whole run behind RUN, driven twice: as code linked into this test and
-// through the built shared library, loaded as a host would load it.
+// The whole run behind RUN with a host whose services work (their failures
+// are in service_failure_test.cpp), driven twice: as code linked into this
+// test and through the built shared library, loaded as a host would load it.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -19,14 +20,12 @@ namespace {
 
 using velmir_test::fake_host;
 using velmir_test::message_post;
-using velmir_test::service;
 using velmir_test::text_post;
 
 using velmir_test::driver_name;
 using velmir_test::drivers;
 using velmir_test::entry_points;
 using velmir_test::filter_driver;
-
 
 using namespace velmir_test::expected;
 
@@ -79,10 +78,6 @@ const std::string overlong_cut = std::string(125, 'o') + "......";
 
 const run_case run_cases[] = {
     {"ScannerOutput", [](fake_host&) {}, scanner_output_run},
-    {"CaptureMissing", [](fake_host& host) { host.capture.reset(); },
-     {run_program, begin_output, open_capture, cannot_filter}},
-    {"OpenMostNegative", [](fake_host& host) { host.capture_handle = -32768; },
-     {run_program, begin_output, open_capture, cannot_filter}},
     {"EmptyCapture", [](fake_host& host) { host.capture = ""; },
      joined({set_up, {read_capture}, released})},
     {"OpenReturningZeroIsValid",
@@ -93,14 +88,6 @@ const run_case run_cases[] = {
      joined({set_up,
              {"read_file(0, block, 7000)", text_post("one"), "read_file(0, block, 7000)"},
              {unlock_buffer, free_buffer, "close_file(0)", delete_capture}})},
-    {"IgnoredResultsFail",
-     [](fake_host& host) {
-       for (service s : {service::run_program, service::close_file, service::delete_file,
-                         service::unlock_block, service::free_block,
-                         service::post_located_message, service::post_text})
-         host.fail(s);
-     },
-     scanner_output_run},
     {"SmallRefillsOfMixedLines",
      [](fake_host& host) {
        host.capture = std::string("=a.c~~3~~4~~text~more\n") + overlong + "\nnext\r\n" + '\0' +
@@ -111,30 +98,6 @@ const run_case run_cases[] = {
              {read_capture, message_post("text", "a.c", 4, 3), read_capture,
               text_post(overlong_cut), text_post("next")},
              released})},
-    // No buffer from the host: nothing is read, and what was obtained goes back.
-    {"AllocBlockFails", [](fake_host& host) { host.fail(service::alloc_block); },
-     {run_program, begin_output, open_capture, alloc_buffer, cannot_filter, close_capture,
-      delete_capture}},
-    {"LockBlockFails", [](fake_host& host) { host.fail(service::lock_block); },
-     {run_program, begin_output, open_capture, alloc_buffer, lock_buffer, cannot_filter,
-      free_buffer, close_capture, delete_capture}},
-    // A failing read ends the capture, keeps what was assembled, and says so.
-    {"FirstReadFails", [](fake_host& host) { host.failing_read = 0; },
-     joined({set_up, {read_capture, cannot_read}, released})},
-    {"ReadFailsMidLine",
-     [](fake_host& host) {
-       host.capture = "one\ntwo\n";
-       host.chunk_sizes = {6};
-       host.failing_read = 1;
-     },
-     joined({set_up, {read_capture, text_post("one"), read_capture, text_post("tw"), cannot_read},
-             released})},
-    {"ReadReturnsMoreThanAsked",
-     [](fake_host& host) {
-       host.failing_read = 0;
-       host.failing_read_result = 7001;
-     },
-     joined({set_up, {read_capture, cannot_read}, released})},
 };
 
 INSTANTIATE_TEST_SUITE_P(
@@ -156,19 +119,6 @@ TEST_P(RunTest, SecondRunCallsOnlyTheNewTable) {
   ASSERT_EQ(entry.run(&second_request), 1);
   EXPECT_EQ(first.calls, first_calls);
   EXPECT_EQ(second.calls, scanner_output_run);
-}
-
-TEST_P(RunTest, FailedReadDoesNotCarryIntoTheNextRun) {
-  fake_host host;
-  host.capture = scanner_output;
-  host.failing_read = 0;
-  const filter_request request = request_for(host);
-  ASSERT_EQ(entry.run(&request), 1);
-  ASSERT_EQ(host.count("read_file"), 1);
-  host.calls.clear();
-  host.capture = scanner_output;
-  ASSERT_EQ(entry.run(&request), 1);
-  EXPECT_EQ(host.calls, scanner_output_run);
 }
 
 TEST_P(RunTest, ReservedFieldHasNoEffect) {
