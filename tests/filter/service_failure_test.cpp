@@ -39,11 +39,6 @@ const std::vector<std::string> report_run = joined({
     released,
 });
 
-// Three lines in refills of 3 bytes take six reads, the last one finding
-// the end: [one][\ntw][o\nt][hre][e\n][].
-const std::string three_lines = "one\ntwo\nthree\n";
-const std::vector<std::size_t> three_byte_chunks(6, 3);
-
 const std::string overlong_capture = std::string(200, 'o') + "\nnext\n";
 const std::string overlong_cut = std::string(125, 'o') + "......";
 
@@ -69,6 +64,20 @@ struct failure_case {
   std::vector<std::string> calls;
 };
 void PrintTo(const failure_case& test, std::ostream* out) { *out << test.name; }
+
+// Three lines in refills of 3 bytes take six reads, the last one finding
+// the end: [one][\ntw][o\nt][hre][e\n][]. The case where the given read
+// fails, and the reading and posting the run must then do.
+failure_case three_lines_failing_at(const char* name, int failing_read,
+                                    const std::vector<std::string>& reading) {
+  return {.name = name,
+          .failing_read = failing_read,
+          .capture = "one\ntwo\nthree\n",
+          .chunk_sizes = std::vector<std::size_t>(6, 3),
+          .calls = run_reading(reading)};
+}
+const std::vector<std::string> first_two_lines = {read_capture, read_capture, text_post("one"),
+                                                  read_capture, text_post("two")};
 
 const failure_case failure_cases[] = {
     // Where the filter does not look at a result, the run goes on unchanged.
@@ -106,55 +115,29 @@ const failure_case failure_cases[] = {
     // A failed read ends the capture like its end: the line being assembled
     // still comes, the garbage in the buffer never does, the host is not
     // asked to read again, and the user is told.
-    {.name = "FirstRead",
-     .failing_read = 0,
-     .capture = three_lines,
-     .chunk_sizes = three_byte_chunks,
-     .calls = run_reading({read_capture, cannot_read})},
-    {.name = "ReadBeforeTheFirstLineEnd",
-     .failing_read = 1,
-     .capture = three_lines,
-     .chunk_sizes = three_byte_chunks,
-     .calls = run_reading({read_capture, read_capture, text_post("one"), cannot_read})},
-    {.name = "ReadInTheMiddleOfALine",
-     .failing_read = 2,
-     .capture = three_lines,
-     .chunk_sizes = three_byte_chunks,
-     .calls = run_reading({read_capture, read_capture, text_post("one"), read_capture,
-                           text_post("tw"), cannot_read})},
-    {.name = "ReadAfterTheFirstCharacterOfALine",
-     .failing_read = 3,
-     .capture = three_lines,
-     .chunk_sizes = three_byte_chunks,
-     .calls = run_reading({read_capture, read_capture, text_post("one"), read_capture,
-                           text_post("two"), read_capture, text_post("t"), cannot_read})},
-    {.name = "ReadBeforeTheLastLineEnd",
-     .failing_read = 4,
-     .capture = three_lines,
-     .chunk_sizes = three_byte_chunks,
-     .calls = run_reading({read_capture, read_capture, text_post("one"), read_capture,
-                           text_post("two"), read_capture, read_capture, text_post("thre"),
-                           cannot_read})},
-    {.name = "ReadAtALineStart",
-     .failing_read = 5,
-     .capture = three_lines,
-     .chunk_sizes = three_byte_chunks,
-     .calls = run_reading({read_capture, read_capture, text_post("one"), read_capture,
-                           text_post("two"), read_capture, read_capture, text_post("three"),
-                           read_capture, cannot_read})},
+    three_lines_failing_at("FirstRead", 0, {read_capture, cannot_read}),
+    three_lines_failing_at("ReadBeforeTheFirstLineEnd", 1,
+                           {read_capture, read_capture, text_post("one"), cannot_read}),
+    three_lines_failing_at("ReadInTheMiddleOfALine", 2,
+                           {read_capture, read_capture, text_post("one"), read_capture,
+                            text_post("tw"), cannot_read}),
+    three_lines_failing_at("ReadAfterTheFirstCharacterOfALine", 3,
+                           joined({first_two_lines, {read_capture, text_post("t"), cannot_read}})),
+    three_lines_failing_at(
+        "ReadBeforeTheLastLineEnd", 4,
+        joined({first_two_lines, {read_capture, read_capture, text_post("thre"), cannot_read}})),
+    three_lines_failing_at("ReadAtALineStart", 5,
+                           joined({first_two_lines, {read_capture, read_capture, text_post("three"),
+                                                     read_capture, cannot_read}})),
     {.name = "ReadInsideAnOverlongLine",
      .failing_read = 1,
      .capture = overlong_capture,
      .chunk_sizes = {140},
      .calls = run_reading({read_capture, read_capture, text_post(overlong_cut), cannot_read})},
     // The read that finds the end is the last one asked for.
-    {.name = "NoReadAfterTheEnd",
-     .failing_read = 6,
-     .capture = three_lines,
-     .chunk_sizes = three_byte_chunks,
-     .calls = run_reading({read_capture, read_capture, text_post("one"), read_capture,
-                           text_post("two"), read_capture, read_capture, text_post("three"),
-                           read_capture})},
+    three_lines_failing_at("NoReadAfterTheEnd", 6,
+                           joined({first_two_lines, {read_capture, read_capture, text_post("three"),
+                                                     read_capture}})),
 };
 
 class ServiceFailure : public ::testing::TestWithParam<std::tuple<filter_driver, failure_case>> {
