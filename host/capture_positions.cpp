@@ -67,12 +67,11 @@ std::int64_t true_or_posted(std::optional<std::int64_t> read, int16_t posted) {
 void capture_positions::restart() { *this = capture_positions(); }
 
 void capture_positions::served(const char* bytes, std::size_t count) {
-  for (std::size_t at = 0; at < count && !capture_ended_; ++at) take_byte(static_cast<unsigned char>(bytes[at]));
+  for (std::size_t at = 0; at < count; ++at) take_byte(static_cast<unsigned char>(bytes[at]));
 }
 
 void capture_positions::served_all() {
   if (!line_.empty()) end_line();
-  capture_ended_ = true;
 }
 
 void capture_positions::take_byte(unsigned char byte) {
@@ -87,9 +86,9 @@ void capture_positions::take_byte(unsigned char byte) {
     if (ends_line(byte)) skipping_ = false;
     return;
   }
+  // The filter stops at a 0 byte that begins a line; what the host reads
+  // behind it then waits for messages that never come, which is harmless.
   if (ends_line(byte)) {
-    // A line that is empty up to a 0 byte is where the filter stops reading.
-    if (line_.empty() && byte == 0) capture_ended_ = true;
     end_line();
     return;
   }

@@ -36,7 +36,6 @@ class capture_positions {
   std::string line_;           // the line in progress, at most as long as the filter reads it
   bool skipping_ = false;      // past the filter's limit: the rest of the line is thrown away
   bool after_limit_ = false;   // the line just reached the limit; the next byte may end it
-  bool capture_ended_ = false; // the filter reads no further line
   bool overrun_ = false;       // more lines waited than the filter ever reads ahead
   // A report line's numbers, or nothing where a field is too long to trust.
   struct read_place {

@@ -200,6 +200,20 @@ TEST_F(HostRoad, SarifLogParsesAndHasTheFields) {
   EXPECT_EQ(invocation["toolExecutionNotifications"][0]["message"]["text"], "File not found!");
 }
 
+TEST_F(HostRoad, AFolderThatCannotBeReadMakesTheSarifRunUnsuccessful) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+  write_file(in_tree("src/a.c"), one_hit_source);
+  write_file(in_tree("src/closed/b.c"), one_hit_source);
+  ::chmod(in_tree("src/closed").c_str(), 0);
+  const program_result result = host({"--format", "sarif", "rules.ini", "src"});
+  ::chmod(in_tree("src/closed").c_str(), 0700);
+  EXPECT_EQ(result.exit_status, 2);
+  EXPECT_NE(result.err.find("cannot read the folder src/closed"), std::string::npos) << result.err;
+  const nlohmann::json run = nlohmann::json::parse(result.out)["runs"][0];
+  EXPECT_EQ(run["results"].size(), 1u);
+  EXPECT_EQ(run["invocations"][0]["executionSuccessful"], false);
+}
+
 TEST_F(HostRoad, ColourOnlyWhenAskedForOffATerminal) {
   write_file(in_tree("a.c"), one_hit_source);
   EXPECT_EQ(host({"--color", "always", "rules.ini", "a.c"}).out,
