@@ -124,13 +124,14 @@ run_totals check_all(const host_options& options, const std::string& scanner,
     context.capture_path.clear();
     context.capture_handle = -1;
     const int16_t result = filter.run(make_request(context, index));
-    // The run's messages may be incomplete: end as any failed allocation does.
+    // The run's output may be incomplete: end as any failed allocation does.
     if (context.out_of_memory) throw std::bad_alloc();
     if (result != 1)
       context.errors.push_back("the filter's RUN returned " + std::to_string(result));
     reclaim_leftovers(context);
     report_run_errors();
     if (const std::string why = flush_output(); !why.empty()) {
+      progress.erase();
       report_error(why);
       totals.host_failed = true;
       output_failed = true;
