@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks that velmir-host's memory stays bounded whatever the number of
 # hits: the peak resident set (/usr/bin/time -f %M: the largest of the host
-# and the scanners it waited for) of whole runs in every output form, on one big file full of hits and on a tree of many files
-# full of hits. Fails when a run passes the goal of 64 MB.
+# and the scanners it waited for) of whole runs in every output form, on
+# one big file full of hits and on a tree of many files full of hits.
+# Fails when a run passes the goal of 64 MB.
 # Usage: bench/host_memory.sh [--smoke]    (--smoke: small data, seconds)
 set -euo pipefail
 

@@ -1,13 +1,15 @@
 #include "host/capture_positions.h"
 
+#include "filter/capture_reader.h"
+
 namespace velmir::host {
 namespace {
 
 // The filter's cut: a line that reaches line_limit characters keeps its
 // first cut_position ones and gets the mark behind them.
-constexpr std::size_t line_limit = 133;
-constexpr std::size_t cut_position = 125;
-constexpr const char cut_mark[] = "......";
+constexpr std::size_t line_limit = filter::line_limit;
+constexpr std::size_t cut_position = filter::cut_position;
+using filter::cut_mark;
 // The filter posts the lines of one read (7000 bytes, so some 800 report
 // lines at most) before it reads again; far more waiting means the lines
 // do not belong to the messages, and they are let go.

@@ -71,13 +71,15 @@ class sarif_writer final : public report_writer {
  public:
   sarif_writer(std::FILE* out, const char* tool_version) : out_(out) {
     const json tool = {{"driver", {{"name", "velmir"}, {"version", tool_version}}}};
-    std::fprintf(out_, "{\n  \"$schema\": \"%s\",\n  \"version\": \"2.1.0\",\n  \"runs\": [{\n    \"tool\": %s,\n    \"results\": [",
-                 schema, dumped(tool).c_str());
+    std::fprintf(out_, "{\n  \"$schema\": \"%s\",\n  \"version\": \"2.1.0\",\n", schema);
+    std::fprintf(out_, "  \"runs\": [{\n    \"tool\": %s,\n    \"results\": [", dumped(tool).c_str());
   }
 
   void write(const posted_message& message) override {
     if (message.type == posted_message::kind::text) {
-      notifications_.push_back(text_notification(message));
+      // Kept as text: the scanner says little besides its hits.
+      if (!notifications_.empty()) notifications_ += ',';
+      notifications_ += dumped(text_notification(message));
       return;
     }
     std::fprintf(out_, "%s\n      %s", any_result_ ? "," : "", dumped(hit_result(message)).c_str());
@@ -85,16 +87,19 @@ class sarif_writer final : public report_writer {
   }
 
   void finish(bool host_failed) override {
-    const json invocation = {{"executionSuccessful", notifications_.empty() && !host_failed},
-                             {"toolExecutionNotifications", notifications_}};
-    std::fprintf(out_, "%s],\n    \"invocations\": [%s]\n  }]\n}\n", any_result_ ? "\n    " : "",
-                 dumped(invocation).c_str());
+    const bool successful = notifications_.empty() && !host_failed;
+    std::fprintf(out_, "%s],\n", any_result_ ? "\n    " : "");
+    std::fprintf(out_,
+                 "    \"invocations\": [{\"executionSuccessful\":%s,"
+                 "\"toolExecutionNotifications\":[%s]}]\n",
+                 successful ? "true" : "false", notifications_.c_str());
+    std::fputs("  }]\n}\n", out_);
   }
 
  private:
   std::FILE* out_;
   bool any_result_ = false;
-  json notifications_ = json::array();
+  std::string notifications_;  // the notifications so far, as JSON separated by ","
 };
 
 }  // namespace
