@@ -26,17 +26,34 @@ dos_path_mapping map_for(const char* service, const char* dos_path) {
   return mapped;
 }
 
+// The capture's bytes pass through capture_positions on their way to the
+// filter, which learns the true line and column of each report line.
 int16_t VELMIR_CALL open_file(const char* path, int16_t mode) {
   const dos_path_mapping mapped = map_for("open_file", path);
   if (!mapped.accepted()) return -1;
-  return current->files.open(mapped.host_path, mode);
+  const int16_t handle = current->files.open(mapped.host_path, mode);
+  if (handle >= 0 && mapped.host_path == current->capture_path) {
+    current->capture_handle = handle;
+    current->positions.restart();
+  }
+  return handle;
 }
 
 int16_t VELMIR_CALL read_file(int16_t handle, void* buffer, int16_t count) {
-  return current->files.read(handle, buffer, count);
+  const int16_t got = current->files.read(handle, buffer, count);
+  if (handle == current->capture_handle) {
+    if (got > 0)
+      current->positions.served(static_cast<const char*>(buffer), static_cast<std::size_t>(got));
+    else
+      current->positions.served_all();
+  }
+  return got;
 }
 
-int16_t VELMIR_CALL close_file(int16_t handle) { return result_of(current->files.close(handle)); }
+int16_t VELMIR_CALL close_file(int16_t handle) {
+  if (handle == current->capture_handle) current->capture_handle = -1;
+  return result_of(current->files.close(handle));
+}
 
 int16_t VELMIR_CALL delete_file(const char* path) {
   const dos_path_mapping mapped = map_for("delete_file", path);
@@ -51,6 +68,7 @@ int16_t VELMIR_CALL run_program(void* run_param1, void* run_param2, const char* 
   }
   const dos_path_mapping mapped = map_for("run_program", output_path);
   if (!mapped.accepted()) return -1;
+  current->capture_path = mapped.host_path;
   scan_pipeline::outcome outcome = current->pipeline->run_into(current->current_run, mapped.host_path);
   if (!outcome.problem.empty()) current->errors.push_back(std::move(outcome.problem));
   if (outcome.could_not_start) current->stop = true;
@@ -72,18 +90,19 @@ uint16_t VELMIR_CALL free_block(uint16_t handle) {
 }
 
 // The kind is -1 from the filter; the host has only the one kind of
-// located message, so it takes any.
+// located message, so it takes any. The file shown is the one the user
+// gave: the scanner was given a short alias of it.
 int16_t VELMIR_CALL post_located_message(int16_t /*kind*/, const located_message* message) {
   if (message == nullptr || message->text == nullptr || message->file == nullptr) {
     current->errors.push_back("post_located_message: a located message without its text or file");
     return 0;
   }
-  current->run.messages.push_back(
-      {posted_message::kind::hit, message->text, message->file, message->line, message->column});
+  const report_position place = current->positions.place_of(message->line, message->column);
+  current->deliver({posted_message::kind::hit, message->text, current->source, place.line, place.column});
   return 1;
 }
 
-// Messages are already kept apart per RUN, so there is nothing to start.
+// Messages are already told apart per RUN, so there is nothing to start.
 void VELMIR_CALL begin_output() {}
 
 int16_t VELMIR_CALL post_text(const char* text) {
@@ -91,7 +110,7 @@ int16_t VELMIR_CALL post_text(const char* text) {
     current->errors.push_back("post_text: no text was given");
     return 0;
   }
-  current->run.messages.push_back({posted_message::kind::text, text, {}, 0, 0});
+  current->deliver({posted_message::kind::text, text, current->source, 0, 0});
   return 1;
 }
 
@@ -106,13 +125,18 @@ host_service as_slot(function* service) {
 }
 
 // No exception may unwind into the filter's frames: a service that cannot
-// allocate marks the run and gives the filter its failure result.
+// allocate marks the run and gives the filter its failure result. Without
+// a context there is nothing to serve, so the failure result too.
 template <auto service, auto failure>
 struct guarded;
 
 template <typename result, typename... arguments, result(VELMIR_CALL* service)(arguments...), auto failure>
 struct guarded<service, failure> {
   static result VELMIR_CALL call(arguments... values) noexcept {
+    if (current == nullptr) {
+      if constexpr (std::is_void_v<result>) return;
+      else return static_cast<result>(failure);
+    }
     try {
       return service(values...);
     } catch (const std::bad_alloc&) {
@@ -151,7 +175,9 @@ service_table build_services() {
 
 }  // namespace
 
-void attach_host_context(host_context* context) { current = context; }
+host_context_scope::host_context_scope(host_context& context) { current = &context; }
+
+host_context_scope::~host_context_scope() { current = nullptr; }
 
 const service_table& host_services() {
   static const service_table table = build_services();

@@ -5,11 +5,13 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "filter/host_interface.h"
 #include "host/block_table.h"
+#include "host/capture_positions.h"
 #include "host/file_table.h"
 #include "host/run_messages.h"
 
@@ -21,16 +23,29 @@ struct host_context {
   std::string drive_c;             // the host directory that drive C: maps to
   scan_pipeline* pipeline = nullptr;
   std::size_t current_run = 0;     // index of the source file of the RUN in progress
+  std::string source;              // that file, as given or found by the walk
+  // Takes each message of the RUN in progress the moment it is posted.
+  std::function<void(const posted_message&)> deliver;
   file_table files;
   block_table blocks;
-  run_messages run;                // what the RUN in progress posted
+  std::string capture_path;        // where run_program put the capture of this RUN
+  int16_t capture_handle = -1;     // the filter's handle of that capture while it is open
+  capture_positions positions;     // the report lines of the capture as served
   std::vector<std::string> errors; // host errors of the RUN in progress, in order
   bool stop = false;               // no further RUN: the scanner cannot start
   bool out_of_memory = false;      // a service of the RUN in progress could not allocate
 };
 
-// The context that the services use from now on; null detaches them.
-void attach_host_context(host_context* context);
+// Attaches a context to the services for as long as it lives, so that no
+// way out of a run, a throw included, leaves them with a dead one. Without
+// a context, every service gives its failure result.
+class host_context_scope {
+ public:
+  explicit host_context_scope(host_context& context);
+  ~host_context_scope();
+  host_context_scope(const host_context_scope&) = delete;
+  host_context_scope& operator=(const host_context_scope&) = delete;
+};
 
 using service_table = std::array<host_service, VELMIR_SERVICE_SLOTS>;
 

@@ -10,22 +10,20 @@ class json_writer final : public report_writer {
  public:
   explicit json_writer(std::FILE* out) : out_(out) {}
 
-  void write_run(const run_messages& run) override {
-    for (const posted_message& message : run.messages) {
-      nlohmann::ordered_json line;
-      if (message.type == posted_message::kind::hit) {
-        line = {{"type", "hit"},
-                {"file", message.file},
-                {"line", message.line},
-                {"column", message.column},
-                {"text", message.text}};
-      } else {
-        line = {{"type", "text"}, {"file", run.source}, {"text", message.text}};
-      }
-      // Bytes that are not UTF-8 become U+FFFD rather than losing the line.
-      const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-      std::fprintf(out_, "%s\n", text.c_str());
+  void write(const posted_message& message) override {
+    nlohmann::ordered_json line;
+    if (message.type == posted_message::kind::hit) {
+      line = {{"type", "hit"},
+              {"file", message.file},
+              {"line", message.line},
+              {"column", message.column},
+              {"text", message.text}};
+    } else {
+      line = {{"type", "text"}, {"file", message.file}, {"text", message.text}};
     }
+    // Bytes that are not UTF-8 become U+FFFD rather than losing the line.
+    const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::fprintf(out_, "%s\n", text.c_str());
   }
 
   void finish(bool) override {}

@@ -33,7 +33,7 @@ std::unique_ptr<private_dir> private_dir::make(std::string& error) {
   std::copy(name.begin(), name.end() - 1, made->path_.begin());
   made->removed_ = false;
   interrupt_guard::watch_directory(made->path_);
-  for (const std::string& folder : {made->drive_c(), made->captures()}) {
+  for (const std::string& folder : {made->drive_c(), made->captures(), made->aliases()}) {
     if (::mkdir(folder.c_str(), 0700) != 0) {
       error = "cannot make " + folder + ": " + std::strerror(errno);
       lock.unlock();

@@ -1,6 +1,7 @@
 // The host's private directory: made fresh for each invocation, readable by
 // its owner only, removed at the end. Drive C: of the filter lives in it,
-// and so do the captures of the scanners that run ahead.
+// and so do the captures of the scanners that run ahead and the short
+// aliases of the source files that the scanners are given.
 #pragma once
 
 #include <memory>
@@ -21,6 +22,7 @@ class private_dir {
   const std::string& path() const { return path_; }
   std::string drive_c() const { return path_ + "/c"; }
   std::string captures() const { return path_ + "/captures"; }
+  std::string aliases() const { return path_ + "/s"; }
 
   // Removes it with all it holds; returns why that failed, or "".
   std::string remove();

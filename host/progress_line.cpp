@@ -5,10 +5,9 @@ namespace velmir::host {
 progress_line::progress_line(std::FILE* terminal, bool enabled, std::size_t total)
     : terminal_(terminal), enabled_(enabled && total > 1), total_(total) {}
 
-void progress_line::show(std::size_t done) {
+void progress_line::show(std::size_t done, clock::time_point now) {
   if (!enabled_) return;
-  const auto now = std::chrono::steady_clock::now();
-  if (shown_ && now - last_drawn_ < std::chrono::milliseconds(100)) return;
+  if (last_drawn_ && now - *last_drawn_ < std::chrono::milliseconds(100)) return;
   std::fprintf(terminal_, "\r\033[Kvelmir-host: %zu of %zu files", done, total_);
   std::fflush(terminal_);
   shown_ = true;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <optional>
 
 namespace velmir::host {
 
@@ -11,9 +12,11 @@ class progress_line {
  public:
   // Shows nothing unless enabled (standard error is a terminal).
   progress_line(std::FILE* terminal, bool enabled, std::size_t total);
-  // Redraws the line, at most a few times a second.
-  void show(std::size_t done);
-  // Erases the line, before other output and at the end.
+  using clock = std::chrono::steady_clock;
+  // Redraws the line, at most every 100 ms: an erase in between does not
+  // bring the redraw forward.
+  void show(std::size_t done, clock::time_point now = clock::now());
+  // Erases the line if it is shown, before other output and at the end.
   void erase();
 
  private:
@@ -21,7 +24,7 @@ class progress_line {
   bool enabled_;
   std::size_t total_;
   bool shown_ = false;
-  std::chrono::steady_clock::time_point last_drawn_{};
+  std::optional<clock::time_point> last_drawn_;
 };
 
 }  // namespace velmir::host

@@ -12,8 +12,9 @@ namespace velmir::host {
 class report_writer {
  public:
   virtual ~report_writer() = default;
-  // Called once per RUN, in input order.
-  virtual void write_run(const run_messages& run) = 0;
+  // Called for every message as it is posted, in input order, so that
+  // nothing of a run is held back in memory.
+  virtual void write(const posted_message& message) = 0;
   // Called once after the last RUN; host_failed tells whether the host
   // itself reported an error.
   virtual void finish(bool host_failed) = 0;

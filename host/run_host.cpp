@@ -80,39 +80,58 @@ struct run_totals {
   bool host_failed = false;
 };
 
+// Whether writing the message reaches the terminal that the progress line
+// is on: standard error, or standard output when that is a terminal too.
+bool shows_on_terminal(const posted_message& message, output_format format, bool out_is_terminal) {
+  return out_is_terminal || (format == output_format::gnu && message.type == posted_message::kind::text);
+}
+
+// walk_failed: the walk already reported an error, so the run is no success.
 run_totals check_all(const host_options& options, const std::string& scanner,
                      const filter_library& filter, const std::vector<std::string>& sources,
-                     const private_dir& directory) {
+                     const private_dir& directory, bool walk_failed) {
   run_totals totals;
-  scan_pipeline pipeline(scanner, options.rules, sources, directory.captures(),
+  totals.host_failed = walk_failed;
+  scan_pipeline pipeline(scanner, options.rules, sources, directory.captures(), directory.aliases(),
                          options.jobs > 0 ? options.jobs : cores());
+  const std::unique_ptr<report_writer> writer = make_writer(options);
+  progress_line progress(stderr, ::isatty(STDERR_FILENO) == 1, sources.size());
+  const bool out_is_terminal = ::isatty(STDOUT_FILENO) == 1;
   host_context context;
   context.drive_c = directory.drive_c();
   context.pipeline = &pipeline;
-  attach_host_context(&context);
-  const std::unique_ptr<report_writer> writer = make_writer(options);
-  progress_line progress(stderr, ::isatty(STDERR_FILENO) == 1, sources.size());
+  const auto report_run_errors = [&] {
+    if (context.errors.empty()) return;
+    progress.erase();
+    for (const std::string& error : context.errors) report_error(context.source + ": " + error);
+    totals.host_failed = true;
+    context.errors.clear();
+  };
+  // Each message goes out as it is posted, after the errors that came before it.
+  context.deliver = [&](const posted_message& message) {
+    report_run_errors();
+    if (shows_on_terminal(message, options.format, out_is_terminal)) progress.erase();
+    writer->write(message);
+    (message.type == posted_message::kind::hit ? totals.hits : totals.texts) = true;
+  };
+  const host_context_scope attached(context);
   bool output_failed = false;
 
   for (std::size_t index = 0; index < sources.size() && !context.stop; ++index) {
     progress.show(index);
     context.current_run = index;
-    context.run = {sources[index], {}};
+    context.source = sources[index];
+    context.capture_path.clear();
+    context.capture_handle = -1;
     const int16_t result = filter.run(make_request(context, index));
-    // The run's messages may be incomplete: end as any failed allocation does.
+    // The run's output may be incomplete: end as any failed allocation does.
     if (context.out_of_memory) throw std::bad_alloc();
     if (result != 1)
       context.errors.push_back("the filter's RUN returned " + std::to_string(result));
     reclaim_leftovers(context);
-
-    if (!context.errors.empty() || !context.run.messages.empty()) progress.erase();
-    for (const std::string& error : context.errors) report_error(sources[index] + ": " + error);
-    totals.host_failed |= !context.errors.empty();
-    context.errors.clear();
-    writer->write_run(context.run);
-    totals.hits |= context.run.has(posted_message::kind::hit);
-    totals.texts |= context.run.has(posted_message::kind::text);
+    report_run_errors();
     if (const std::string why = flush_output(); !why.empty()) {
+      progress.erase();
       report_error(why);
       totals.host_failed = true;
       output_failed = true;
@@ -127,7 +146,6 @@ run_totals check_all(const host_options& options, const std::string& scanner,
       totals.host_failed = true;
     }
   }
-  attach_host_context(nullptr);
   return totals;
 }
 
@@ -158,7 +176,7 @@ int run_host(const host_options& options, const std::string& own_folder) {
     report_error(error);
     return exit_trouble;
   }
-  run_totals totals = check_all(options, scanner, *filter, walked.files, *directory);
+  run_totals totals = check_all(options, scanner, *filter, walked.files, *directory, !walked.errors.empty());
   if (const std::string why = directory->remove(); !why.empty()) {
     report_error(why);
     totals.host_failed = true;

@@ -1,29 +1,19 @@
-// What the filter posted during one RUN, kept in the order of posting.
+// One message that the filter posted, as the host hands it to the writer
+// the moment it arrives; its strings are valid only during that call.
 #pragma once
 
-#include <string>
-#include <vector>
+#include <cstdint>
+#include <string_view>
 
 namespace velmir::host {
 
 struct posted_message {
   enum class kind { hit, text };
   kind type;
-  std::string text;
-  std::string file;  // hits: the file the filter named; texts: empty
-  int line = 0;
-  int column = 0;
-};
-
-struct run_messages {
-  std::string source;  // the file this RUN checked, as the scanner was given it
-  std::vector<posted_message> messages;
-
-  bool has(posted_message::kind type) const {
-    for (const posted_message& message : messages)
-      if (message.type == type) return true;
-    return false;
-  }
+  std::string_view text;
+  std::string_view file;  // the file being checked, as given or found by the walk
+  std::int64_t line = 0;  // hits only
+  std::int64_t column = 0;
 };
 
 }  // namespace velmir::host

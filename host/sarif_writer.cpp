@@ -16,7 +16,7 @@ bool unreserved(unsigned char c) {
 // A relative path stays a relative reference; an absolute one becomes a
 // file URI. Every byte but the unreserved ones and "/" is percent-encoded,
 // so the URI is plain ASCII whatever the file name holds.
-std::string file_uri(const std::string& path) {
+std::string file_uri(std::string_view path) {
   static constexpr char hex[] = "0123456789ABCDEF";
   std::string uri = (!path.empty() && path.front() == '/') ? "file://" : "";
   for (unsigned char c : path) {
@@ -31,10 +31,10 @@ std::string file_uri(const std::string& path) {
   return uri;
 }
 
-json artifact(const std::string& file) { return {{"uri", file_uri(file)}}; }
+json artifact(std::string_view file) { return {{"uri", file_uri(file)}}; }
 
 // The rule's name is what the message text holds before its first ",".
-std::string rule_id(const std::string& text) { return text.substr(0, text.find(',')); }
+std::string_view rule_id(std::string_view text) { return text.substr(0, text.find(',')); }
 
 json hit_result(const posted_message& hit) {
   json physical = {{"artifactLocation", artifact(hit.file)}};
@@ -50,44 +50,56 @@ json hit_result(const posted_message& hit) {
           {"locations", json::array({{{"physicalLocation", physical}}})}};
 }
 
-json text_notification(const std::string& source, const std::string& text) {
+json text_notification(const posted_message& text) {
   return {{"level", "error"},
-          {"message", {{"text", text}}},
-          {"locations", json::array({{{"physicalLocation", {{"artifactLocation", artifact(source)}}}}})}};
+          {"message", {{"text", text.text}}},
+          {"locations", json::array({{{"physicalLocation", {{"artifactLocation", artifact(text.file)}}}}})}};
 }
 
+// Bytes that are not UTF-8 become U+FFFD rather than losing the message.
+std::string dumped(const json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+constexpr const char* schema =
+    "https://docs.oasis-open.org/sarif/sarif/v2.1.0/errata01/os/schemas/sarif-schema-2.1.0.json";
+
+// The log is opened at once and each result written as it comes, one a
+// line, so that memory does not grow with the hits; the invocation, with
+// the notifications of the plain texts, closes the log at the end.
 class sarif_writer final : public report_writer {
  public:
-  sarif_writer(std::FILE* out, const char* tool_version) : out_(out), tool_version_(tool_version) {}
+  sarif_writer(std::FILE* out, const char* tool_version) : out_(out) {
+    const json tool = {{"driver", {{"name", "velmir"}, {"version", tool_version}}}};
+    std::fprintf(out_, "{\n  \"$schema\": \"%s\",\n  \"version\": \"2.1.0\",\n", schema);
+    std::fprintf(out_, "  \"runs\": [{\n    \"tool\": %s,\n    \"results\": [", dumped(tool).c_str());
+  }
 
-  void write_run(const run_messages& run) override {
-    for (const posted_message& message : run.messages) {
-      if (message.type == posted_message::kind::hit)
-        results_.push_back(hit_result(message));
-      else
-        notifications_.push_back(text_notification(run.source, message.text));
+  void write(const posted_message& message) override {
+    if (message.type == posted_message::kind::text) {
+      // Kept as text: the scanner says little besides its hits.
+      if (!notifications_.empty()) notifications_ += ',';
+      notifications_ += dumped(text_notification(message));
+      return;
     }
+    std::fprintf(out_, "%s\n      %s", any_result_ ? "," : "", dumped(hit_result(message)).c_str());
+    any_result_ = true;
   }
 
   void finish(bool host_failed) override {
-    const json invocation = {{"executionSuccessful", notifications_.empty() && !host_failed},
-                             {"toolExecutionNotifications", notifications_}};
-    const json log = {
-        {"$schema", "https://docs.oasis-open.org/sarif/sarif/v2.1.0/errata01/os/schemas/sarif-schema-2.1.0.json"},
-        {"version", "2.1.0"},
-        {"runs", json::array({{{"tool", {{"driver", {{"name", "velmir"}, {"version", tool_version_}}}}},
-                                {"invocations", json::array({invocation})},
-                                {"results", results_}}})}};
-    // Bytes that are not UTF-8 become U+FFFD rather than losing the message.
-    const std::string text = log.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-    std::fprintf(out_, "%s\n", text.c_str());
+    const bool successful = notifications_.empty() && !host_failed;
+    std::fprintf(out_, "%s],\n", any_result_ ? "\n    " : "");
+    std::fprintf(out_,
+                 "    \"invocations\": [{\"executionSuccessful\":%s,"
+                 "\"toolExecutionNotifications\":[%s]}]\n",
+                 successful ? "true" : "false", notifications_.c_str());
+    std::fputs("  }]\n}\n", out_);
   }
 
  private:
   std::FILE* out_;
-  std::string tool_version_;
-  json results_ = json::array();
-  json notifications_ = json::array();
+  bool any_result_ = false;
+  std::string notifications_;  // the notifications so far, as JSON separated by ","
 };
 
 }  // namespace

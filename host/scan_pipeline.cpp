@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -15,11 +16,12 @@ namespace velmir::host {
 
 scan_pipeline::scan_pipeline(std::string scanner, std::string rules,
                              const std::vector<std::string>& sources, std::string capture_dir,
-                             int width)
+                             std::string alias_dir, int width)
     : scanner_(std::move(scanner)),
       rules_(std::move(rules)),
       sources_(sources),
       capture_dir_(std::move(capture_dir)),
+      alias_dir_(std::move(alias_dir)),
       width_(static_cast<std::size_t>(width < 1 ? 1 : width)),
       lookahead_(4 * width_),
       jobs_(sources.size()) {}
@@ -36,6 +38,38 @@ scan_pipeline::~scan_pipeline() {
 
 std::string scan_pipeline::capture_path(std::size_t index) const {
   return capture_dir_ + "/" + std::to_string(index);
+}
+
+std::string scan_pipeline::alias_path(std::size_t index) const {
+  return alias_dir_ + "/" + std::to_string(index);
+}
+
+// The scanner is given a symbolic link to the source as an absolute path.
+// One that does not exist gives a dangling link, and the scanner says
+// "File not found!" as it would for the path itself. An empty path is
+// given as it is, and so is any path whose alias cannot be made; the
+// run says why.
+std::string scan_pipeline::scanner_name_for(std::size_t index) {
+  const std::string& source = sources_[index];
+  job& aliased = jobs_[index];
+  if (source.empty()) return source;
+  std::string target = source;
+  if (source.front() != '/') {
+    char* folder = ::getcwd(nullptr, 0);
+    if (folder == nullptr) {
+      aliased.alias_problem = std::string("cannot find the current folder: ") + std::strerror(errno);
+      return source;
+    }
+    target = std::string(folder) + "/" + source;
+    std::free(folder);
+  }
+  std::string alias = alias_path(index);
+  if (::symlink(target.c_str(), alias.c_str()) != 0) {
+    aliased.alias_problem = "cannot make the alias " + alias + " of " + source + ": " + std::strerror(errno);
+    return source;
+  }
+  aliased.alias_made = true;
+  return alias;
 }
 
 void scan_pipeline::start_ahead(std::size_t current) {
@@ -55,7 +89,7 @@ void scan_pipeline::start(std::size_t index) {
     return;
   }
   started.capture_made = true;
-  const started_scanner scanner = start_scanner(scanner_, rules_, sources_[index], fd);
+  const started_scanner scanner = start_scanner(scanner_, rules_, scanner_name_for(index), fd);
   if (::close(fd) != 0)
     started.close_error = "cannot close the capture file " + capture + ": " + std::strerror(errno);
   if (!scanner.error.empty()) {
@@ -115,10 +149,14 @@ scan_pipeline::outcome scan_pipeline::run_into(std::size_t index, const std::str
     if (std::rename(capture_path(index).c_str(), output_path.c_str()) != 0)
       move_problem = "cannot place the capture at " + output_path + ": " + std::strerror(errno);
   }
+  if (wanted.alias_made && ::unlink(alias_path(index).c_str()) != 0 && wanted.alias_problem.empty())
+    wanted.alias_problem = "cannot remove the alias " + alias_path(index) + ": " + std::strerror(errno);
   if (!wanted.start_error.empty()) return {-1, wanted.start_error, true};
   if (!move_problem.empty()) return {-1, move_problem, false};
   const scanner_end end = read_wait_status(wanted.wait_status);
-  return {static_cast<int16_t>(end.status), end.problem.empty() ? wanted.close_error : end.problem, false};
+  std::string problem = end.problem.empty() ? wanted.close_error : end.problem;
+  if (problem.empty()) problem = wanted.alias_problem;
+  return {static_cast<int16_t>(end.status), problem, false};
 }
 
 }  // namespace velmir::host

@@ -1,6 +1,8 @@
 // Runs the scanner for each source file, up to a number of them at once
 // ahead of the filter, each into its own capture; hands a file's capture
-// over when the filter asks for that file's run.
+// over when the filter asks for that file's run. The scanner is given a
+// short alias of the file, so that its report lines stay within what the
+// filter reads whole, whatever the path holds.
 #pragma once
 
 #include <cstddef>
@@ -14,10 +16,10 @@ namespace velmir::host {
 
 class scan_pipeline {
  public:
-  // sources must outlive the pipeline. capture_dir is private to the host;
-  // width is how many scanners may run at once.
+  // sources must outlive the pipeline. capture_dir and alias_dir are
+  // private to the host; width is how many scanners may run at once.
   scan_pipeline(std::string scanner, std::string rules, const std::vector<std::string>& sources,
-                std::string capture_dir, int width);
+                std::string capture_dir, std::string alias_dir, int width);
   // Ends the scanners that are still running and waits for them.
   ~scan_pipeline();
   scan_pipeline(const scan_pipeline&) = delete;
@@ -29,8 +31,9 @@ class scan_pipeline {
     bool could_not_start; // no scanner will start: the host stops after this run
   };
 
-  // Waits for the scanner of sources[index] and moves its capture to
-  // output_path. Each index is asked for once, in increasing order.
+  // Waits for the scanner of sources[index], moves its capture to
+  // output_path and removes its alias. Each index is asked for once, in
+  // increasing order.
   outcome run_into(std::size_t index, const std::string& output_path);
 
  private:
@@ -38,12 +41,16 @@ class scan_pipeline {
   struct job {
     job_state state = job_state::waiting;
     bool capture_made = false;
+    bool alias_made = false;
+    std::string alias_problem;  // the alias could not be made or removed
     std::string start_error;
     std::string close_error;  // the host's copy of the capture did not close
     int wait_status = 0;
   };
 
   std::string capture_path(std::size_t index) const;
+  std::string alias_path(std::size_t index) const;
+  std::string scanner_name_for(std::size_t index);
   void start_ahead(std::size_t current);
   void start(std::size_t index);
   void reap_one();
@@ -52,6 +59,7 @@ class scan_pipeline {
   const std::string rules_;
   const std::vector<std::string>& sources_;
   const std::string capture_dir_;
+  const std::string alias_dir_;
   const std::size_t width_;
   // Captures that may wait for the filter at most, so that one slow file
   // cannot pile up the captures of all the others.

@@ -70,13 +70,15 @@ TEST_F(HostRoad, ARuleFileThatDoesNotLoadGivesTheScannersMessageAndStatus2) {
   }
 }
 
+// The scanner names the file by its alias in the private directory,
+// TMPDIR/velmir-host-XXXXXX/s/0, so that alias decides where the cut falls.
 TEST_F(HostRoad, AReportLineLongerThan132CharactersArrivesCutAndMarked) {
   const std::string text(150, 't');
   write_rules("long.ini", "NAME=1;" + text + ";FIX\n");
   write_file(in_tree("src/a.c"), one_hit_source);
   const program_result result = host({"long.ini", "src/a.c"});
-  const std::string report_line = "=src/a.c~12~5~NAME," + text + ". Fix: FIX";
-  const std::string arriving = report_line.substr(0, 125).substr(std::string("=src/a.c~12~5~").size()) + "......";
+  const std::string place = "=" + tmp.path() + "/velmir-host-XXXXXX/s/0~12~5~";
+  const std::string arriving = ("NAME," + text).substr(0, 125 - place.size()) + "......";
   EXPECT_EQ(result.out, "src/a.c:12:5: warning: " + arriving + "\n");
   EXPECT_EQ(result.exit_status, 1);
 }
@@ -88,21 +90,54 @@ TEST_F(HostRoad, AFileNameWithSpacesWorks) {
   EXPECT_EQ(result.exit_status, 1);
 }
 
-// "=a~b.c~12~5~NAME,..." splits at every "~": the file name ends at the
-// first one, "b.c" is read as the line (0), 12 as the column, and the text
-// is what stood as the column. This is how the filter reads it; the host
-// shows it as it arrives.
-TEST_F(HostRoad, APathWithATildeShiftsTheFieldsAsTheFilterSplitsThem) {
-  write_file(in_tree("a~b.c"), one_hit_source);
-  const program_result result = host({"rules.ini", "a~b.c"});
-  EXPECT_EQ(result.out, "a:0:12: warning: 5\n");
-  EXPECT_EQ(result.exit_status, 1);
+// The filter splits a report line at every "~" and reads at most 132
+// characters of it; the scanner's short alias of the file keeps both from
+// touching the path, which every form shows as it was given.
+TEST_F(HostRoad, AHitIsAHitWhateverItsPath) {
+  const std::string long_path = "src/" + std::string(130, 'p') + ".c";
+  for (const std::string& path : {std::string("a~b.c"), std::string("new\nline.c"), long_path}) {
+    write_file(in_tree(path), one_hit_source);
+    const program_result result = host({"rules.ini", path});
+    EXPECT_EQ(result.out, path + ":12:5: warning: NAME,TEXT. Fix: FIX\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exit_status, 1);
 
-  const program_result sarif = host({"--format", "sarif", "rules.ini", "a~b.c"});
-  const nlohmann::json location =
-      nlohmann::json::parse(sarif.out)["runs"][0]["results"][0]["locations"][0]["physicalLocation"];
-  EXPECT_EQ(location["artifactLocation"]["uri"], "a");
-  EXPECT_FALSE(location.contains("region")) << "line 0 is no SARIF line";
+    const program_result json = host({"--format", "json", "rules.ini", path});
+    EXPECT_EQ(nlohmann::json::parse(json.out)["file"], path);
+
+    const program_result sarif = host({"--format", "sarif", "rules.ini", path});
+    const nlohmann::json location =
+        nlohmann::json::parse(sarif.out)["runs"][0]["results"][0]["locations"][0]["physicalLocation"];
+    EXPECT_EQ(location["region"]["startLine"], 12) << path;
+    EXPECT_EQ(location["region"]["startColumn"], 5) << path;
+  }
+}
+
+TEST_F(HostRoad, AMissingSourceWithALongPathGivesTheScannersMessages) {
+  const std::string missing = std::string(140, 'm') + ".c";
+  const program_result result = host({"rules.ini", missing});
+  EXPECT_EQ(result.err,
+            "velmir-host: " + missing + ": File not found!\n"
+            "velmir-host: " + missing + ": Error processing the file!\n");
+  EXPECT_EQ(result.exit_status, 2);
+}
+
+// The filter's located message holds 16-bit numbers; the host shows the
+// scanner's own.
+TEST_F(HostRoad, LinesAndColumnsBeyondSixteenBitsAreShownTrue) {
+  write_file(in_tree("big.c"), std::string(32767, '\n') + std::string(32767, ' ') + "NAME\n" +
+                                   std::string(32768, '\n') + "NAME\n");
+  const program_result result = host({"rules.ini", "big.c"});
+  EXPECT_EQ(result.out,
+            "big.c:32768:32768: warning: NAME,TEXT. Fix: FIX\n"
+            "big.c:65537:1: warning: NAME,TEXT. Fix: FIX\n");
+  const program_result sarif = host({"--format", "sarif", "rules.ini", "big.c"});
+  const nlohmann::json results = nlohmann::json::parse(sarif.out)["runs"][0]["results"];
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[0]["locations"][0]["physicalLocation"]["region"],
+            nlohmann::json::parse(R"({"startLine":32768,"startColumn":32768})"));
+  EXPECT_EQ(results[1]["locations"][0]["physicalLocation"]["region"],
+            nlohmann::json::parse(R"({"startLine":65537,"startColumn":1})"));
 }
 
 TEST_F(HostRoad, DirectoriesAreWalkedSortedWithHiddenAndBinaryFilesSkipped) {
@@ -163,6 +198,20 @@ TEST_F(HostRoad, SarifLogParsesAndHasTheFields) {
   EXPECT_EQ(invocation["executionSuccessful"], false);
   ASSERT_EQ(invocation["toolExecutionNotifications"].size(), 2u);
   EXPECT_EQ(invocation["toolExecutionNotifications"][0]["message"]["text"], "File not found!");
+}
+
+TEST_F(HostRoad, AFolderThatCannotBeReadMakesTheSarifRunUnsuccessful) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+  write_file(in_tree("src/a.c"), one_hit_source);
+  write_file(in_tree("src/closed/b.c"), one_hit_source);
+  ::chmod(in_tree("src/closed").c_str(), 0);
+  const program_result result = host({"--format", "sarif", "rules.ini", "src"});
+  ::chmod(in_tree("src/closed").c_str(), 0700);
+  EXPECT_EQ(result.exit_status, 2);
+  EXPECT_NE(result.err.find("cannot read the folder src/closed"), std::string::npos) << result.err;
+  const nlohmann::json run = nlohmann::json::parse(result.out)["runs"][0];
+  EXPECT_EQ(run["results"].size(), 1u);
+  EXPECT_EQ(run["invocations"][0]["executionSuccessful"], false);
 }
 
 TEST_F(HostRoad, ColourOnlyWhenAskedForOffATerminal) {

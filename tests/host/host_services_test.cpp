@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <set>
 
 #include "host/scan_pipeline.h"
@@ -22,19 +23,30 @@ function slot(int number) {
   return reinterpret_cast<function>(host_services()[number]);
 }
 
+// A posted message with strings of its own, kept after the post.
+struct kept_message {
+  posted_message::kind type;
+  std::string text, file;
+  std::int64_t line, column;
+};
+
 class HostServices : public ::testing::Test {
  protected:
   HostServices() {
-    ::mkdir(drive_c().c_str(), 0700);
+    for (const std::string folder : {"c", "captures", "s"}) ::mkdir((dir / folder).c_str(), 0700);
     context.drive_c = drive_c();
-    attach_host_context(&context);
+    context.deliver = [this](const posted_message& message) {
+      delivered.push_back({message.type, std::string(message.text), std::string(message.file), message.line,
+                           message.column});
+    };
   }
-  ~HostServices() override { attach_host_context(nullptr); }
 
   std::string drive_c() const { return dir / "c"; }
 
   scratch_dir dir;
   host_context context;
+  host_context_scope attached{context};
+  std::vector<kept_message> delivered;
   open_file_fn open_file = slot<open_file_fn>(VELMIR_SLOT_OPEN_FILE);
   read_file_fn read_file = slot<read_file_fn>(VELMIR_SLOT_READ_FILE);
   close_file_fn close_file = slot<close_file_fn>(VELMIR_SLOT_CLOSE_FILE);
@@ -103,27 +115,63 @@ TEST_F(HostServices, BadFileAndMemoryHandlesGiveErrorResults) {
   EXPECT_EQ(free_block(handle), 0);
 }
 
-TEST_F(HostServices, PostsAreCopiedInTheOrderOfPosting) {
-  char text[] = "Foo,Bar. Fix: Baz";
-  char file[] = "src/a.c";
-  const located_message hit = {text, file, 5, 12};
+TEST_F(HostServices, PostsAreDeliveredAsTheyComeWithTheFileBeingChecked) {
+  context.source = "src/a b.c";
+  const located_message hit = {"Foo,Bar. Fix: Baz", "/private/s/0", 5, 12};
   begin_output();
   EXPECT_EQ(post_located_message(-1, &hit), 1);
-  char plain[] = "File not found!";
-  EXPECT_EQ(post_text(plain), 1);
-  std::memset(text, 'x', sizeof text - 1);
-  std::memset(file, 'x', sizeof file - 1);
-  std::memset(plain, 'x', sizeof plain - 1);
+  ASSERT_EQ(delivered.size(), 1u) << "delivered at the post";
+  EXPECT_EQ(post_text("File not found!"), 1);
 
-  ASSERT_EQ(context.run.messages.size(), 2u);
-  const posted_message& first = context.run.messages[0];
+  ASSERT_EQ(delivered.size(), 2u);
+  const kept_message& first = delivered[0];
   EXPECT_EQ(first.type, posted_message::kind::hit);
   EXPECT_EQ(first.text, "Foo,Bar. Fix: Baz");
-  EXPECT_EQ(first.file, "src/a.c");
+  EXPECT_EQ(first.file, "src/a b.c") << "the file as given, not the scanner's alias";
   EXPECT_EQ(first.line, 12);
   EXPECT_EQ(first.column, 5);
-  EXPECT_EQ(context.run.messages[1].type, posted_message::kind::text);
-  EXPECT_EQ(context.run.messages[1].text, "File not found!");
+  EXPECT_EQ(delivered[1].type, posted_message::kind::text);
+  EXPECT_EQ(delivered[1].text, "File not found!");
+  EXPECT_EQ(delivered[1].file, "src/a b.c");
+}
+
+// The filter posts 16-bit numbers; the host pairs each located message
+// with the report line of the capture it served and shows the true ones.
+TEST_F(HostServices, LinesAndColumnsBeyondSixteenBitsComeFromTheServedCapture) {
+  const std::vector<std::string> sources = {"a.c"};
+  scan_pipeline pipeline(FAKE_SCANNER, "rules.ini", sources, dir / "captures", dir / "s", 1);
+  context.pipeline = &pipeline;
+  const filter_request request = make_request(context, 0);
+  ASSERT_EQ(run_program(request.run_param1, request.run_param2, VELMIR_CAPTURE_PATH), 0);
+  write_file(drive_c() + "/$$pipe$$.qz$", "=a.c~65537~32768~R,T\r\n=a.c~70000~3~R,T\r\n");
+  const int16_t handle = open_file(VELMIR_CAPTURE_PATH, 2);
+  char buffer[7000];
+  ASSERT_GT(read_file(handle, buffer, 7000), 0);
+  EXPECT_EQ(read_file(handle, buffer, 7000), 0);
+  const located_message wrapped = {"R,T", "a.c", -32768, 1};
+  const located_message other = {"R,T", "a.c", 3, 9};  // does not agree with 70000
+  EXPECT_EQ(post_located_message(-1, &wrapped), 1);
+  EXPECT_EQ(post_located_message(-1, &other), 1);
+  EXPECT_EQ(close_file(handle), 1);
+  ASSERT_EQ(delivered.size(), 2u);
+  EXPECT_EQ(delivered[0].line, 65537);
+  EXPECT_EQ(delivered[0].column, 32768);
+  EXPECT_EQ(delivered[1].line, 9) << "numbers that do not agree stay as posted";
+  EXPECT_EQ(delivered[1].column, 3);
+}
+
+TEST(HostContextScope, AThrowOutOfARunLeavesNoContextAttached) {
+  const auto post_text = reinterpret_cast<post_text_fn>(host_services()[VELMIR_SLOT_POST_TEXT]);
+  EXPECT_THROW(
+      {
+        host_context context;
+        context.deliver = [](const posted_message&) {};
+        const host_context_scope attached(context);
+        ASSERT_EQ(post_text("during the run"), 1);
+        throw std::bad_alloc();
+      },
+      std::bad_alloc);
+  EXPECT_EQ(post_text("after the run"), 0) << "the services reached a dead context";
 }
 
 TEST_F(HostServices, PostsWithoutTheirStringsAreHostErrors) {
@@ -133,7 +181,7 @@ TEST_F(HostServices, PostsWithoutTheirStringsAreHostErrors) {
   EXPECT_EQ(post_located_message(-1, &no_text), 0);
   EXPECT_EQ(post_located_message(-1, &no_file), 0);
   EXPECT_EQ(post_text(nullptr), 0);
-  EXPECT_TRUE(context.run.messages.empty());
+  EXPECT_TRUE(delivered.empty());
   EXPECT_EQ(context.errors.size(), 4u);
 }
 
@@ -151,8 +199,7 @@ TEST_F(HostServices, EverySlotTheFilterNeverCallsIsATrap) {
 
 TEST_F(HostServices, RunProgramRefusesRunValuesItDidNotGive) {
   const std::vector<std::string> sources = {"a.c"};
-  ::mkdir((dir / "captures").c_str(), 0700);
-  scan_pipeline pipeline(FAKE_SCANNER, "rules.ini", sources, dir / "captures", 1);
+  scan_pipeline pipeline(FAKE_SCANNER, "rules.ini", sources, dir / "captures", dir / "s", 1);
   context.pipeline = &pipeline;
   const filter_request request = make_request(context, 0);
   int other_pipeline = 0;
@@ -165,14 +212,13 @@ TEST_F(HostServices, RunProgramRefusesRunValuesItDidNotGive) {
 
 TEST_F(HostServices, RunProgramPutsTheScannersOutputAtTheOutputPath) {
   const std::vector<std::string> sources = {"a b.c"};
-  ::mkdir((dir / "captures").c_str(), 0700);
-  scan_pipeline pipeline(FAKE_SCANNER, "rules ~1.ini", sources, dir / "captures", 1);
+  scan_pipeline pipeline(FAKE_SCANNER, "rules ~1.ini", sources, dir / "captures", dir / "s", 1);
   context.pipeline = &pipeline;
-  context.run.source = sources[0];
+  context.source = sources[0];
   const filter_request request = make_request(context, 0);
   EXPECT_EQ(request.services, host_services().data());
   EXPECT_EQ(run_program(request.run_param1, request.run_param2, VELMIR_CAPTURE_PATH), 0);
-  EXPECT_EQ(test::read_file(drive_c() + "/$$pipe$$.qz$"), "=a b.c~1~1~rules ~1.ini\r\n");
+  EXPECT_EQ(test::read_file(drive_c() + "/$$pipe$$.qz$"), "=" + (dir / "s/0") + "~1~1~rules ~1.ini\r\n");
   EXPECT_TRUE(test::entries_of(dir / "captures").empty());
   EXPECT_TRUE(context.errors.empty());
   EXPECT_FALSE(context.stop);
@@ -180,10 +226,9 @@ TEST_F(HostServices, RunProgramPutsTheScannersOutputAtTheOutputPath) {
 
 TEST_F(HostServices, RunProgramOfAScannerThatCannotStartStopsTheHost) {
   const std::vector<std::string> sources = {"a.c"};
-  ::mkdir((dir / "captures").c_str(), 0700);
-  scan_pipeline pipeline(dir / "no-scanner", "rules.ini", sources, dir / "captures", 1);
+  scan_pipeline pipeline(dir / "no-scanner", "rules.ini", sources, dir / "captures", dir / "s", 1);
   context.pipeline = &pipeline;
-  context.run.source = "a.c";
+  context.source = "a.c";
   const filter_request request = make_request(context, 0);
   EXPECT_LT(run_program(request.run_param1, request.run_param2, VELMIR_CAPTURE_PATH), 0);
   ASSERT_EQ(context.errors.size(), 1u);

@@ -30,15 +30,21 @@ class memory_stream {
   std::FILE* file_;
 };
 
-posted_message hit(std::string file, int line, int column, std::string text) {
-  return {posted_message::kind::hit, std::move(text), std::move(file), line, column};
+posted_message hit(std::string_view file, std::int64_t line, std::int64_t column, std::string_view text) {
+  return {posted_message::kind::hit, text, file, line, column};
 }
 
-posted_message plain(std::string text) { return {posted_message::kind::text, std::move(text), {}, 0, 0}; }
+posted_message plain(std::string_view file, std::string_view text) {
+  return {posted_message::kind::text, text, file, 0, 0};
+}
 
-const run_messages mixed_run = {
-    "src/a.c",
-    {hit("src/a.c", 12, 5, "Foo,Bar. Fix: Baz"), plain("File not found!"), hit("src/a.c", 13, 1, "X,Y. Fix: Z")}};
+const std::vector<posted_message> mixed_run = {hit("src/a.c", 12, 5, "Foo,Bar. Fix: Baz"),
+                                               plain("src/a.c", "File not found!"),
+                                               hit("src/a.c", 13, 1, "X,Y. Fix: Z")};
+
+void write_all(report_writer& writer, const std::vector<posted_message>& messages) {
+  for (const posted_message& message : messages) writer.write(message);
+}
 
 std::vector<nlohmann::json> json_lines(const std::string& text) {
   std::vector<nlohmann::json> lines;
@@ -50,7 +56,7 @@ std::vector<nlohmann::json> json_lines(const std::string& text) {
 TEST(GnuWriter, HitsOnOutAndTextsOnErrInPostingOrder) {
   memory_stream out, err;
   const auto writer = make_gnu_writer({out.file(), err.file(), false, false});
-  writer->write_run(mixed_run);
+  write_all(*writer, mixed_run);
   writer->finish(false);
   EXPECT_EQ(out.text(),
             "src/a.c:12:5: warning: Foo,Bar. Fix: Baz\n"
@@ -61,22 +67,22 @@ TEST(GnuWriter, HitsOnOutAndTextsOnErrInPostingOrder) {
 TEST(GnuWriter, ColoursOnlyTheStreamsAskedFor) {
   memory_stream out, err;
   const auto writer = make_gnu_writer({out.file(), err.file(), true, false});
-  writer->write_run(mixed_run);
+  write_all(*writer, mixed_run);
   EXPECT_EQ(out.text().rfind("\033[1msrc/a.c:12:5:\033[0m \033[1;35mwarning:\033[0m Foo,Bar. Fix: Baz\n", 0), 0u)
       << out.text();
   EXPECT_EQ(err.text(), "velmir-host: src/a.c: File not found!\n");
 }
 
-TEST(GnuWriter, NegativeLineNumbersAsTheFilterReadThem) {
+TEST(GnuWriter, LinesAndColumnsBeyondSixteenBits) {
   memory_stream out, err;
-  make_gnu_writer({out.file(), err.file(), false, false})->write_run({"a.c", {hit("a.c", -32768, 1, "T")}});
-  EXPECT_EQ(out.text(), "a.c:-32768:1: warning: T\n");
+  make_gnu_writer({out.file(), err.file(), false, false})->write(hit("a.c", 65537, 32768, "T"));
+  EXPECT_EQ(out.text(), "a.c:65537:32768: warning: T\n");
 }
 
 TEST(JsonWriter, OneObjectPerMessageWithItsFields) {
   memory_stream out;
   const auto writer = make_json_writer(out.file());
-  writer->write_run(mixed_run);
+  write_all(*writer, mixed_run);
   writer->finish(true);
   const std::vector<nlohmann::json> lines = json_lines(out.text());
   ASSERT_EQ(lines.size(), 3u);
@@ -89,7 +95,7 @@ TEST(JsonWriter, OneObjectPerMessageWithItsFields) {
 TEST(JsonWriter, BytesThatAreNotUtf8AreReplacedAndNothingIsLost) {
   memory_stream out;
   const auto writer = make_json_writer(out.file());
-  writer->write_run({"caf\xe9.c", {hit("caf\xe9.c", 1, 1, "A\xff" "B \"q\" \\ \t"), plain("\xc3")}});
+  write_all(*writer, {hit("caf\xe9.c", 1, 1, "A\xff" "B \"q\" \\ \t"), plain("caf\xe9.c", "\xc3")});
   const std::vector<nlohmann::json> lines = json_lines(out.text());
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0]["file"], "caf\xef\xbf\xbd.c");
@@ -98,17 +104,29 @@ TEST(JsonWriter, BytesThatAreNotUtf8AreReplacedAndNothingIsLost) {
   EXPECT_EQ(lines[1]["text"], "\xef\xbf\xbd");
 }
 
-nlohmann::json sarif_of(const std::vector<run_messages>& runs, bool host_failed) {
+nlohmann::json sarif_of(const std::vector<posted_message>& messages, bool host_failed) {
   memory_stream out;
   const auto writer = make_sarif_writer(out.file(), "9.8.7");
-  for (const run_messages& run : runs) writer->write_run(run);
-  EXPECT_TRUE(out.text().empty()) << "the log comes whole at the end";
+  write_all(*writer, messages);
   writer->finish(host_failed);
   return nlohmann::json::parse(out.text());
 }
 
+TEST(SarifWriter, EachResultIsWrittenAsItComes) {
+  memory_stream out;
+  const auto writer = make_sarif_writer(out.file(), "9.8.7");
+  writer->write(hit("a.c", 1, 1, "First,T"));
+  EXPECT_NE(out.text().find("First,T"), std::string::npos) << "held back: " << out.text();
+  writer->write(hit("a.c", 2, 1, "Second,T"));
+  EXPECT_NE(out.text().find("Second,T"), std::string::npos) << "held back: " << out.text();
+  writer->finish(false);
+  const nlohmann::json log = nlohmann::json::parse(out.text());
+  ASSERT_EQ(log["runs"][0]["results"].size(), 2u);
+  EXPECT_EQ(log["runs"][0]["results"][1]["ruleId"], "Second");
+}
+
 TEST(SarifWriter, OneRunWithTheToolHitsAndNotifications) {
-  const nlohmann::json log = sarif_of({mixed_run}, false);
+  const nlohmann::json log = sarif_of(mixed_run, false);
   EXPECT_EQ(log["version"], "2.1.0");
   EXPECT_NE(log["$schema"].get<std::string>().find("sarif-schema-2.1.0"), std::string::npos);
   ASSERT_EQ(log["runs"].size(), 1u);
@@ -136,9 +154,9 @@ TEST(SarifWriter, OneRunWithTheToolHitsAndNotifications) {
 }
 
 TEST(SarifWriter, SuccessfulOnlyWithoutTextsAndHostErrors) {
-  const run_messages hits_only = {"a.c", {hit("a.c", 1, 1, "A,B")}};
-  EXPECT_EQ(sarif_of({hits_only}, false)["runs"][0]["invocations"][0]["executionSuccessful"], true);
-  EXPECT_EQ(sarif_of({hits_only}, true)["runs"][0]["invocations"][0]["executionSuccessful"], false);
+  const std::vector<posted_message> hits_only = {hit("a.c", 1, 1, "A,B")};
+  EXPECT_EQ(sarif_of(hits_only, false)["runs"][0]["invocations"][0]["executionSuccessful"], true);
+  EXPECT_EQ(sarif_of(hits_only, true)["runs"][0]["invocations"][0]["executionSuccessful"], false);
   const nlohmann::json empty = sarif_of({}, false);
   EXPECT_TRUE(empty["runs"][0]["results"].empty());
 }
@@ -161,7 +179,7 @@ TEST(SarifWriter, FileUrisArePercentEncoded) {
       {"./rel.c", "./rel.c"},
   };
   for (const uri_case& test : cases) {
-    const nlohmann::json log = sarif_of({{test.file, {hit(test.file, 1, 1, "R,T")}}}, false);
+    const nlohmann::json log = sarif_of({hit(test.file, 1, 1, "R,T")}, false);
     EXPECT_EQ(log["runs"][0]["results"][0]["locations"][0]["physicalLocation"]["artifactLocation"]["uri"],
               test.uri)
         << test.file;
@@ -170,17 +188,21 @@ TEST(SarifWriter, FileUrisArePercentEncoded) {
 
 TEST(SarifWriter, RuleIdIsTheTextUpToTheFirstCommaAndRegionsCountFromOne) {
   const nlohmann::json log = sarif_of(
-      {{"a.c", {hit("a.c", 0, 12, "no comma"), hit("a.c", 3, 0, "a,b,c"), hit("a.c", -4, -1, ",x")}}}, false);
+      {hit("a.c", 0, 12, "no comma"), hit("a.c", 3, 0, "a,b,c"), hit("a.c", -4, -1, ",x"),
+       hit("a.c", 65537, 32768, "big,x")},
+      false);
   const nlohmann::json& results = log["runs"][0]["results"];
   EXPECT_EQ(results[0]["ruleId"], "no comma");
   EXPECT_FALSE(results[0]["locations"][0]["physicalLocation"].contains("region"));
   EXPECT_EQ(results[1]["ruleId"], "a");
   EXPECT_EQ(results[1]["locations"][0]["physicalLocation"]["region"], nlohmann::json::parse(R"({"startLine":3})"));
   EXPECT_EQ(results[2]["ruleId"], "");
+  EXPECT_EQ(results[3]["locations"][0]["physicalLocation"]["region"],
+            nlohmann::json::parse(R"({"startLine":65537,"startColumn":32768})"));
 }
 
 TEST(SarifWriter, BytesThatAreNotUtf8AreReplaced) {
-  const nlohmann::json log = sarif_of({{"a.c", {hit("a.c", 1, 1, "R\xfe,T"), plain("bad \xc0")}}}, false);
+  const nlohmann::json log = sarif_of({hit("a.c", 1, 1, "R\xfe,T"), plain("a.c", "bad \xc0")}, false);
   EXPECT_EQ(log["runs"][0]["results"][0]["ruleId"], "R\xef\xbf\xbd");
   EXPECT_EQ(log["runs"][0]["invocations"][0]["toolExecutionNotifications"][0]["message"]["text"],
             "bad \xef\xbf\xbd");

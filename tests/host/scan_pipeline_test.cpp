@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "host_test_support.h"
 
 namespace velmir::host {
@@ -15,9 +17,11 @@ class ScanPipeline : public ::testing::Test {
  protected:
   ScanPipeline() {
     ::mkdir(captures().c_str(), 0700);
+    ::mkdir(aliases().c_str(), 0700);
     ::mkdir(drive_c().c_str(), 0700);
   }
   std::string captures() const { return dir / "captures"; }
+  std::string aliases() const { return dir / "s"; }
   std::string drive_c() const { return dir / "c"; }
   std::string output() const { return drive_c() + "/out"; }
 
@@ -34,14 +38,33 @@ class ScanPipeline : public ::testing::Test {
   scratch_dir dir;
 };
 
+// The rules reach the scanner exactly; a source reaches it as a short
+// alias in the alias folder (an empty one as it is), gone once handed over.
 TEST_F(ScanPipeline, ArgumentsReachTheScannerExactly) {
-  const std::vector<std::string> sources = {"-n", "with space.c", "a~b.c", "*.c", "$HOME", ""};
-  scan_pipeline pipeline(FAKE_SCANNER, "r;1 \"q\".ini", sources, captures(), 2);
+  const std::vector<std::string> sources = {"-n", "with space.c", "a~b.c", "*.c", "$HOME", "new\nline.c", ""};
+  scan_pipeline pipeline(FAKE_SCANNER, "r;1 \"q\".ini", sources, captures(), aliases(), 2);
   for (std::size_t index = 0; index < sources.size(); ++index) {
     const scan_pipeline::outcome outcome = pipeline.run_into(index, output());
     EXPECT_EQ(outcome.status, 0) << outcome.problem;
-    EXPECT_EQ(test::read_file(output()), "=" + sources[index] + "~1~1~r;1 \"q\".ini\r\n");
+    EXPECT_EQ(outcome.problem, "");
+    const std::string given = sources[index].empty() ? "" : aliases() + "/" + std::to_string(index);
+    EXPECT_EQ(test::read_file(output()), "=" + given + "~1~1~r;1 \"q\".ini\r\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(aliases() + "/" + std::to_string(index)));
   }
+}
+
+TEST_F(ScanPipeline, TheAliasLeadsToTheSourceWhateverItsPath) {
+  const std::string long_name = std::string(200, 'n') + ".c";
+  const std::vector<std::string> sources = {dir / ("src/" + long_name), "relative.c"};
+  write_file(sources[0], "print from the long one\n");
+  scan_pipeline pipeline(FAKE_SCANNER, "rules", sources, captures(), aliases(), 1);
+  EXPECT_EQ(pipeline.run_into(0, output()).status, 0);
+  EXPECT_EQ(test::read_file(output()), "=" + aliases() + "/0~1~1~rules\r\nfrom the long one\r\n");
+  EXPECT_EQ(std::filesystem::read_symlink(aliases() + "/1"),
+            std::filesystem::current_path() / "relative.c")
+      << "a relative path is aliased as an absolute one";
+  EXPECT_EQ(pipeline.run_into(1, output()).status, 0);
+  EXPECT_TRUE(test::entries_of(aliases()).empty());
 }
 
 TEST_F(ScanPipeline, CapturesArriveInInputOrderWhateverOrderTheScannersEnd) {
@@ -49,11 +72,12 @@ TEST_F(ScanPipeline, CapturesArriveInInputOrderWhateverOrderTheScannersEnd) {
   for (int index = 0; index < 8; ++index)
     directives.push_back("sleep " + std::to_string(40 * (7 - index)) + "\nprint line of " + std::to_string(index) + "\n");
   const std::vector<std::string> sources = sources_with(directives);
-  scan_pipeline pipeline(FAKE_SCANNER, "rules", sources, captures(), 4);
+  scan_pipeline pipeline(FAKE_SCANNER, "rules", sources, captures(), aliases(), 4);
   for (std::size_t index = 0; index < sources.size(); ++index) {
     EXPECT_EQ(pipeline.run_into(index, output()).status, 0);
     EXPECT_EQ(test::read_file(output()),
-              "=" + sources[index] + "~1~1~rules\r\nline of " + std::to_string(index) + "\r\n");
+              "=" + aliases() + "/" + std::to_string(index) + "~1~1~rules\r\nline of " + std::to_string(index) +
+                  "\r\n");
   }
   EXPECT_TRUE(test::entries_of(captures()).empty()) << "every capture was handed over";
 }
@@ -61,7 +85,7 @@ TEST_F(ScanPipeline, CapturesArriveInInputOrderWhateverOrderTheScannersEnd) {
 TEST_F(ScanPipeline, NoMoreScannersRunAtOnceThanAskedFor) {
   ::mkdir((dir / "peers").c_str(), 0700);
   const std::vector<std::string> sources = sources_with(std::vector<std::string>(6, "peers " + dir / "peers"));
-  scan_pipeline pipeline(FAKE_SCANNER, "rules", sources, captures(), 2);
+  scan_pipeline pipeline(FAKE_SCANNER, "rules", sources, captures(), aliases(), 2);
   int most = 0;
   for (std::size_t index = 0; index < sources.size(); ++index) {
     ASSERT_EQ(pipeline.run_into(index, output()).status, 0);
@@ -87,7 +111,7 @@ TEST_F(ScanPipeline, HowTheScannerEndedIsReported) {
   std::vector<std::string> directives;
   for (const ending_case& test : cases) directives.push_back(test.directives);
   const std::vector<std::string> sources = sources_with(directives);
-  scan_pipeline pipeline(FAKE_SCANNER, "rules", sources, captures(), 3);
+  scan_pipeline pipeline(FAKE_SCANNER, "rules", sources, captures(), aliases(), 3);
   for (std::size_t index = 0; index < sources.size(); ++index) {
     const scan_pipeline::outcome outcome = pipeline.run_into(index, output());
     EXPECT_EQ(outcome.status, cases[index].status) << cases[index].directives;
@@ -98,7 +122,7 @@ TEST_F(ScanPipeline, HowTheScannerEndedIsReported) {
 
 TEST_F(ScanPipeline, AScannerThatCannotStartLeavesAnEmptyCapture) {
   const std::vector<std::string> sources = {"a.c", "b.c"};
-  scan_pipeline pipeline(dir / "missing-scanner", "rules", sources, captures(), 2);
+  scan_pipeline pipeline(dir / "missing-scanner", "rules", sources, captures(), aliases(), 2);
   const scan_pipeline::outcome outcome = pipeline.run_into(0, output());
   EXPECT_LT(outcome.status, 0);
   EXPECT_TRUE(outcome.could_not_start);
@@ -108,7 +132,7 @@ TEST_F(ScanPipeline, AScannerThatCannotStartLeavesAnEmptyCapture) {
 
 TEST_F(ScanPipeline, EachFileIsHandedOverOnce) {
   const std::vector<std::string> sources = {"a.c"};
-  scan_pipeline pipeline(FAKE_SCANNER, "rules", sources, captures(), 1);
+  scan_pipeline pipeline(FAKE_SCANNER, "rules", sources, captures(), aliases(), 1);
   EXPECT_EQ(pipeline.run_into(0, output()).status, 0);
   const scan_pipeline::outcome again = pipeline.run_into(0, output());
   EXPECT_LT(again.status, 0);
@@ -118,7 +142,7 @@ TEST_F(ScanPipeline, EachFileIsHandedOverOnce) {
 
 TEST_F(ScanPipeline, AnOutputPathThatCannotTakeTheCaptureIsAProblem) {
   const std::vector<std::string> sources = {"a.c"};
-  scan_pipeline pipeline(FAKE_SCANNER, "rules", sources, captures(), 1);
+  scan_pipeline pipeline(FAKE_SCANNER, "rules", sources, captures(), aliases(), 1);
   const scan_pipeline::outcome outcome = pipeline.run_into(0, drive_c() + "/no-folder/out");
   EXPECT_LT(outcome.status, 0);
   EXPECT_NE(outcome.problem.find("cannot place the capture"), std::string::npos);
@@ -128,7 +152,7 @@ TEST_F(ScanPipeline, ScannersStillRunningAtTheEndAreStopped) {
   const std::vector<std::string> sources = sources_with({"", "sleep 20000\n", "sleep 20000\n"});
   const auto started = std::chrono::steady_clock::now();
   {
-    scan_pipeline pipeline(FAKE_SCANNER, "rules", sources, captures(), 3);
+    scan_pipeline pipeline(FAKE_SCANNER, "rules", sources, captures(), aliases(), 3);
     EXPECT_EQ(pipeline.run_into(0, output()).status, 0);
   }
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
