@@ -44,15 +44,26 @@ std::string scan_pipeline::alias_path(std::size_t index) const {
   return alias_dir_ + "/" + std::to_string(index);
 }
 
-// The scanner is given a symbolic link to the source as an absolute path.
-// One that does not exist gives a dangling link, and the scanner says
-// "File not found!" as it would for the path itself. An empty path is
-// given as it is, and so is any path whose alias cannot be made; the
-// run says why.
+// A path that a report line cannot carry whole: one that holds a field
+// separator or a line end, or one longer than its alias, which leaves
+// the report line less room before the filter cuts it.
+namespace {
+bool needs_alias(const std::string& source, std::size_t alias_length) {
+  return source.size() > alias_length || source.find_first_of("~\r\n") != std::string::npos;
+}
+}  // namespace
+
+// Such a path is given to the scanner as a symbolic link to the source as
+// an absolute path; any other path is given as it is, so that its report
+// lines keep the bytes they always had. A source that does not exist gives
+// a dangling link, and the scanner says "File not found!" as it would for
+// the path itself. An empty path is given as it is, and so is any path
+// whose alias cannot be made; the run says why.
 std::string scan_pipeline::scanner_name_for(std::size_t index) {
   const std::string& source = sources_[index];
   job& aliased = jobs_[index];
-  if (source.empty()) return source;
+  std::string alias = alias_path(index);
+  if (source.empty() || !needs_alias(source, alias.size())) return source;
   std::string target = source;
   if (source.front() != '/') {
     char* folder = ::getcwd(nullptr, 0);
@@ -63,7 +74,6 @@ std::string scan_pipeline::scanner_name_for(std::size_t index) {
     target = std::string(folder) + "/" + source;
     std::free(folder);
   }
-  std::string alias = alias_path(index);
   if (::symlink(target.c_str(), alias.c_str()) != 0) {
     aliased.alias_problem = "cannot make the alias " + alias + " of " + source + ": " + std::strerror(errno);
     return source;

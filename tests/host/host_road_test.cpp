@@ -77,8 +77,8 @@ TEST_F(HostRoad, AReportLineLongerThan132CharactersArrivesCutAndMarked) {
   write_rules("long.ini", "NAME=1;" + text + ";FIX\n");
   write_file(in_tree("src/a.c"), one_hit_source);
   const program_result result = host({"long.ini", "src/a.c"});
-  const std::string place = "=" + tmp.path() + "/velmir-host-XXXXXX/s/0~12~5~";
-  const std::string arriving = ("NAME," + text).substr(0, 125 - place.size()) + "......";
+  const std::string report_line = "=src/a.c~12~5~NAME," + text + ". Fix: FIX";
+  const std::string arriving = report_line.substr(0, 125).substr(std::string("=src/a.c~12~5~").size()) + "......";
   EXPECT_EQ(result.out, "src/a.c:12:5: warning: " + arriving + "\n");
   EXPECT_EQ(result.exit_status, 1);
 }

@@ -218,7 +218,7 @@ TEST_F(HostServices, RunProgramPutsTheScannersOutputAtTheOutputPath) {
   const filter_request request = make_request(context, 0);
   EXPECT_EQ(request.services, host_services().data());
   EXPECT_EQ(run_program(request.run_param1, request.run_param2, VELMIR_CAPTURE_PATH), 0);
-  EXPECT_EQ(test::read_file(drive_c() + "/$$pipe$$.qz$"), "=" + (dir / "s/0") + "~1~1~rules ~1.ini\r\n");
+  EXPECT_EQ(test::read_file(drive_c() + "/$$pipe$$.qz$"), "=a b.c~1~1~rules ~1.ini\r\n");
   EXPECT_TRUE(test::entries_of(dir / "captures").empty());
   EXPECT_TRUE(context.errors.empty());
   EXPECT_FALSE(context.stop);

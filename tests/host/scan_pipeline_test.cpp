@@ -38,16 +38,20 @@ class ScanPipeline : public ::testing::Test {
   scratch_dir dir;
 };
 
-// The rules reach the scanner exactly; a source reaches it as a short
-// alias in the alias folder (an empty one as it is), gone once handed over.
+// The rules reach the scanner exactly; a source reaches it as it is, or as
+// a short alias in the alias folder where a report line could not carry it
+// whole, and the alias is gone once handed over.
 TEST_F(ScanPipeline, ArgumentsReachTheScannerExactly) {
-  const std::vector<std::string> sources = {"-n", "with space.c", "a~b.c", "*.c", "$HOME", "new\nline.c", ""};
+  const std::string long_name = std::string(aliases().size() + 3, 'n');
+  const std::vector<std::string> sources = {"-n", "with space.c", "a~b.c", "*.c", "$HOME", "new\nline.c", "",
+                                            "cr\r.c", long_name};
+  const std::vector<bool> aliased = {false, false, true, false, false, true, false, true, true};
   scan_pipeline pipeline(FAKE_SCANNER, "r;1 \"q\".ini", sources, captures(), aliases(), 2);
   for (std::size_t index = 0; index < sources.size(); ++index) {
     const scan_pipeline::outcome outcome = pipeline.run_into(index, output());
     EXPECT_EQ(outcome.status, 0) << outcome.problem;
     EXPECT_EQ(outcome.problem, "");
-    const std::string given = sources[index].empty() ? "" : aliases() + "/" + std::to_string(index);
+    const std::string given = aliased[index] ? aliases() + "/" + std::to_string(index) : sources[index];
     EXPECT_EQ(test::read_file(output()), "=" + given + "~1~1~r;1 \"q\".ini\r\n");
     EXPECT_FALSE(std::filesystem::is_symlink(aliases() + "/" + std::to_string(index)));
   }
@@ -55,13 +59,13 @@ TEST_F(ScanPipeline, ArgumentsReachTheScannerExactly) {
 
 TEST_F(ScanPipeline, TheAliasLeadsToTheSourceWhateverItsPath) {
   const std::string long_name = std::string(200, 'n') + ".c";
-  const std::vector<std::string> sources = {dir / ("src/" + long_name), "relative.c"};
+  const std::vector<std::string> sources = {dir / ("src/" + long_name), "relative~.c"};
   write_file(sources[0], "print from the long one\n");
   scan_pipeline pipeline(FAKE_SCANNER, "rules", sources, captures(), aliases(), 1);
   EXPECT_EQ(pipeline.run_into(0, output()).status, 0);
   EXPECT_EQ(test::read_file(output()), "=" + aliases() + "/0~1~1~rules\r\nfrom the long one\r\n");
   EXPECT_EQ(std::filesystem::read_symlink(aliases() + "/1"),
-            std::filesystem::current_path() / "relative.c")
+            std::filesystem::current_path() / "relative~.c")
       << "a relative path is aliased as an absolute one";
   EXPECT_EQ(pipeline.run_into(1, output()).status, 0);
   EXPECT_TRUE(test::entries_of(aliases()).empty());
@@ -75,6 +79,7 @@ TEST_F(ScanPipeline, CapturesArriveInInputOrderWhateverOrderTheScannersEnd) {
   scan_pipeline pipeline(FAKE_SCANNER, "rules", sources, captures(), aliases(), 4);
   for (std::size_t index = 0; index < sources.size(); ++index) {
     EXPECT_EQ(pipeline.run_into(index, output()).status, 0);
+    // These absolute scratch paths are longer than their aliases.
     EXPECT_EQ(test::read_file(output()),
               "=" + aliases() + "/" + std::to_string(index) + "~1~1~rules\r\nline of " + std::to_string(index) +
                   "\r\n");
