@@ -22,7 +22,7 @@ failed=0
 # --- 1. valgrind -----------------------------------------------------------
 # The normal build of tools/run-tests.sh: valgrind cannot run alongside the
 # sanitizers.
-cmake -S . -B build -DVELMIR_BUILD_TESTS=ON >/dev/null
+cmake -S . -B build -DBUILD_TESTING=ON >/dev/null
 cmake --build build -j"$jobs" --target scanner_tests velmir_host_program_tests
 
 logs="$root/build/valgrind"
@@ -80,7 +80,7 @@ echo "valgrind: $(ls "$logs"/*.log | wc -l) processes checked"
 
 # --- 2. fuzzing ------------------------------------------------------------
 cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DVELMIR_FUZZ=ON -DVELMIR_SANITIZE=ON -DVELMIR_BUILD_TESTS=OFF >/dev/null
+  -DVELMIR_FUZZ=ON -DVELMIR_SANITIZE=ON -DBUILD_TESTING=OFF >/dev/null
 cmake --build build-fuzz -j"$jobs" --target fuzz_scan fuzz_capture_lines fuzz_dos_path
 
 for target in scan capture_lines dos_path; do
