@@ -25,7 +25,7 @@ if ((${#missing[@]})); then
 fi
 
 # Release build of the scanner and of the plain-engine scanner.
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMIR_BUILD_BENCH=ON -DVELMIR_BUILD_TESTS=OFF > /dev/null
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMIR_BUILD_BENCH=ON -DBUILD_TESTING=OFF > /dev/null
 cmake --build "$build" -j"$(nproc)" --target velmir velmir_plain > /dev/null
 velmir=$build/velmir
 plain=$build/velmir_plain

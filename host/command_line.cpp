@@ -1,5 +1,8 @@
 #include "host/command_line.h"
 
+#include <getopt.h>
+
+#include <algorithm>
 #include <charconv>
 #include <optional>
 
@@ -28,59 +31,121 @@ std::optional<int> jobs_named(const std::string& text) {
   return value;
 }
 
+// getopt_long's codes of the long options; '?' and ':' are its own codes
+// for an unknown option and a missing value.
+enum option_code : int { code_format = 256, code_color, code_jobs, code_scanner, code_filter, code_version };
+
+const ::option long_options[] = {
+    {"format", required_argument, nullptr, code_format},
+    {"color", required_argument, nullptr, code_color},
+    {"jobs", required_argument, nullptr, code_jobs},
+    {"scanner", required_argument, nullptr, code_scanner},
+    {"filter", required_argument, nullptr, code_filter},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, code_version},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The long name of an option code, as the user typed it.
+std::string long_name_of(int code) {
+  for (const ::option& option : long_options)
+    if (option.name != nullptr && option.val == code) return std::string("--") + option.name;
+  return "-" + std::string(1, static_cast<char>(code));
+}
+
+// The option in an argument such as "--jobs=4" or "-x": what getopt_long
+// could not take.
+std::string option_in(const std::string& argument, int short_code) {
+  if (argument.rfind("--", 0) != 0) return "-" + std::string(1, static_cast<char>(short_code));
+  return argument.substr(0, argument.find('='));
+}
+
+// A long option that is the start of more than one of ours.
+bool is_ambiguous(const std::string& option) {
+  if (option.size() <= 2) return false;
+  int matches = 0;
+  for (const ::option& known : long_options)
+    if (known.name != nullptr && std::string("--").append(known.name).rfind(option, 0) == 0) ++matches;
+  return matches > 1;
+}
+
+std::optional<usage_error> take_value(int code, const std::string& value, host_options& options) {
+  switch (code) {
+    case code_format:
+      if (const auto format = format_named(value)) {
+        options.format = *format;
+        return std::nullopt;
+      }
+      return usage_error{"--format must be gnu, json or sarif, not \"" + value + "\""};
+    case code_color:
+      if (const auto color = color_named(value)) {
+        options.color = *color;
+        return std::nullopt;
+      }
+      return usage_error{"--color must be auto, always or never, not \"" + value + "\""};
+    case code_jobs:
+      if (const auto jobs = jobs_named(value)) {
+        options.jobs = *jobs;
+        return std::nullopt;
+      }
+      return usage_error{"--jobs must be a number from 1 to " + std::to_string(max_jobs) + ", not \"" +
+                         value + "\""};
+    default:
+      if (value.empty()) return usage_error{long_name_of(code) + " needs a path"};
+      (code == code_scanner ? options.scanner : options.filter) = value;
+      return std::nullopt;
+  }
+}
+
 }  // namespace
 
 parsed_command_line parse_command_line(const std::vector<std::string>& arguments) {
+  // getopt_long wants char* and the program's name in front: it gets a
+  // copy of its own.
+  std::vector<std::string> words{"velmir-host"};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(words.size());
+
+  // 0, not 1: glibc then forgets all state of an earlier parse, also one
+  // left in the middle of a group of short options. Leading "-": arguments
+  // come back in order as code 1, whatever POSIXLY_CORRECT says, so options
+  // may follow paths. ":" reports a missing value apart from an unknown option,
+  // and opterr = 0 keeps getopt's own messages away.
+  ::optind = 0;
+  ::opterr = 0;
   host_options options;
   std::vector<std::string> positional;
-  bool options_ended = false;
-
-  for (std::size_t index = 0; index < arguments.size(); ++index) {
-    const std::string& argument = arguments[index];
-    if (options_ended || argument.size() < 2 || argument[0] != '-') {
-      positional.push_back(argument);
-      continue;
-    }
-    if (argument == "--") {
-      options_ended = true;
-      continue;
-    }
-    if (argument == "--help" || argument == "-h") return show_help{};
-    if (argument == "--version") return show_version{};
-
-    std::string name = argument;
-    std::optional<std::string> value;
-    if (const std::size_t equals = argument.find('='); equals != std::string::npos) {
-      name = argument.substr(0, equals);
-      value = argument.substr(equals + 1);
-    }
-    if (name != "--format" && name != "--color" && name != "--scanner" && name != "--filter" &&
-        name != "--jobs")
-      return usage_error{"unknown option " + name};
-    if (!value) {
-      if (index + 1 == arguments.size()) return usage_error{name + " needs a value"};
-      value = arguments[++index];
-    }
-
-    if (name == "--format") {
-      const auto format = format_named(*value);
-      if (!format) return usage_error{"--format must be gnu, json or sarif, not \"" + *value + "\""};
-      options.format = *format;
-    } else if (name == "--color") {
-      const auto color = color_named(*value);
-      if (!color) return usage_error{"--color must be auto, always or never, not \"" + *value + "\""};
-      options.color = *color;
-    } else if (name == "--jobs") {
-      const auto jobs = jobs_named(*value);
-      if (!jobs)
-        return usage_error{"--jobs must be a number from 1 to " + std::to_string(max_jobs) +
-                           ", not \"" + *value + "\""};
-      options.jobs = *jobs;
-    } else {
-      if (value->empty()) return usage_error{name + " needs a path"};
-      (name == "--scanner" ? options.scanner : options.filter) = *value;
+  for (;;) {
+    // The argument getopt_long works on; arguments keep their order.
+    const int at = std::max(::optind, 1);
+    const int code = ::getopt_long(argc, argv.data(), "-:h", long_options, nullptr);
+    if (code == -1) break;
+    const std::string& current = words[at];
+    switch (code) {
+      case 1:
+        positional.emplace_back(::optarg);
+        break;
+      case 'h':
+        return show_help{};
+      case code_version:
+        return show_version{};
+      case ':':
+        return usage_error{long_name_of(::optopt) + " needs a value"};
+      case '?': {
+        const std::string option = option_in(current, ::optopt);
+        if (::optopt != 0 && current.rfind("--", 0) == 0)
+          return usage_error{option + " takes no value"};
+        return usage_error{(is_ambiguous(option) ? "ambiguous option " : "unknown option ") + option};
+      }
+      default:
+        if (auto error = take_value(code, ::optarg, options)) return *error;
     }
   }
+  // Behind "--" every argument is a path.
+  for (int index = ::optind; index < argc; ++index) positional.push_back(words[index]);
 
   if (positional.empty()) return usage_error{"missing RULES and PATH"};
   if (positional.size() == 1) return usage_error{"missing PATH to check"};
@@ -101,8 +166,8 @@ std::string usage_text() {
          "  --jobs N                  scanners run ahead at most (default: one per core)\n"
          "  --scanner PATH            the scanner program (default: velmir beside the host)\n"
          "  --filter PATH             the filter library (default: libvelmirdl.so beside\n"
-         "                            the host)\n"
-         "  --help                    show this help\n"
+         "                            the host, or the installed one)\n"
+         "  -h, --help                show this help\n"
          "  --version                 show the version\n"
          "\n"
          "Exit status: 0 no hits, 1 hits, 2 the scanner reported a problem or the host\n"

@@ -13,8 +13,8 @@ enum class color_mode { automatic, always, never };
 struct host_options {
   output_format format = output_format::gnu;
   color_mode color = color_mode::automatic;
-  std::string scanner;  // empty: the scanner beside the host
-  std::string filter;   // empty: the filter library beside the host
+  std::string scanner;  // empty: the default, see program_places.h
+  std::string filter;   // empty: the default, see program_places.h
   int jobs = 0;         // 0: one per core
   std::string rules;
   std::vector<std::string> paths;

@@ -1,33 +1,45 @@
 #include <cstdio>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <string>
-#include <system_error>
 #include <type_traits>
 #include <variant>
 #include <vector>
 
 #include "host/command_line.h"
+#include "host/program_places.h"
 #include "host/run_host.h"
 
 namespace {
 
+using namespace velmir::host;
+
 constexpr int exit_usage = 2;
 
-std::string own_folder() {
-  std::error_code error;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string(".") : self.parent_path().string();
+// Names the scanner and the filter library that the command line left out;
+// an error when they are needed and the host's place is unknown.
+std::optional<places_error> complete_places(
+    host_options& options, const std::variant<std::filesystem::path, places_error>& host_program) {
+  if (!options.scanner.empty() && !options.filter.empty()) return std::nullopt;
+  if (const auto* error = std::get_if<places_error>(&host_program)) return *error;
+  const program_places places = default_places(std::get<std::filesystem::path>(host_program),
+                                               {VELMIR_INSTALL_BINDIR, VELMIR_INSTALL_LIBDIR});
+  if (options.scanner.empty()) options.scanner = places.scanner;
+  if (options.filter.empty()) options.filter = places.filter;
+  return std::nullopt;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  using namespace velmir::host;
   try {
+    // First of all, while the current folder is still the one the host
+    // was started in.
+    const auto host_program = this_host_program();
     const parsed_command_line parsed = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
     return std::visit(
-        [](const auto& outcome) -> int {
+        [&host_program](const auto& outcome) -> int {
           using kind = std::decay_t<decltype(outcome)>;
           if constexpr (std::is_same_v<kind, show_help>) {
             std::fputs(usage_text().c_str(), stdout);
@@ -39,7 +51,12 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "velmir-host: %s (try --help)\n", outcome.message.c_str());
             return exit_usage;
           } else {
-            return run_host(outcome, own_folder());
+            host_options options = outcome;
+            if (const auto error = complete_places(options, host_program)) {
+              std::fprintf(stderr, "velmir-host: %s\n", error->message.c_str());
+              return exit_usage;
+            }
+            return run_host(options);
           }
         },
         parsed);

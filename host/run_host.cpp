@@ -151,11 +151,10 @@ run_totals check_all(const host_options& options, const std::string& scanner,
 
 }  // namespace
 
-int run_host(const host_options& options, const std::string& own_folder) {
+int run_host(const host_options& options) {
   interrupt_guard::start();
-  const std::string scanner = options.scanner.empty() ? own_folder + "/velmir" : options.scanner;
-  const std::string filter_path =
-      options.filter.empty() ? own_folder + "/libvelmirdl.so" : options.filter;
+  const std::string& scanner = options.scanner;
+  const std::string& filter_path = options.filter;
 
   if (const std::string why = scanner_problem(scanner); !why.empty()) {
     report_error(why);

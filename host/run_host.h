@@ -9,8 +9,8 @@
 namespace velmir::host {
 
 // Returns the exit status: 0 no hit and no plain text, 1 hits only, 2 a
-// plain text, a host error or a run that could not start. own_folder holds
-// the default scanner and filter library.
-int run_host(const host_options& options, const std::string& own_folder);
+// plain text, a host error or a run that could not start. options names
+// the scanner and the filter library.
+int run_host(const host_options& options);
 
 }  // namespace velmir::host

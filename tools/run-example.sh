@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 source tools/ensure-packages.sh
 ensure_packages "${build_packages[@]}"
 
-cmake -S . -B build -DVELMIR_BUILD_TESTS=OFF >/dev/null
+cmake -S . -B build -DBUILD_TESTING=OFF >/dev/null
 cmake --build build -j"$(nproc)" >/dev/null
 
 status=0

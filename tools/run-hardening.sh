@@ -2,7 +2,9 @@
 # The hardening checks that CI runs after tools/run-tests.sh:
 #   1. the end-to-end tests of the scanner and the host under valgrind
 #      memcheck, every process of them (leaks count as errors);
-#   2. every fuzz target for a bounded time, failing on any finding.
+#   2. every fuzz target for a bounded time, failing on any finding;
+#   3. a fresh build with Debian's hardening flags, warnings as errors, and
+#      its test suite.
 #
 # Usage: tools/run-hardening.sh [SECONDS_PER_FUZZ_TARGET]   (default 60)
 set -euo pipefail
@@ -22,7 +24,7 @@ failed=0
 # --- 1. valgrind -----------------------------------------------------------
 # The normal build of tools/run-tests.sh: valgrind cannot run alongside the
 # sanitizers.
-cmake -S . -B build -DVELMIR_BUILD_TESTS=ON >/dev/null
+cmake -S . -B build -DBUILD_TESTING=ON >/dev/null
 cmake --build build -j"$jobs" --target scanner_tests velmir_host_program_tests
 
 logs="$root/build/valgrind"
@@ -57,9 +59,10 @@ echo "End-to-end tests under valgrind..."
 valgrind_tests build/scanner_tests 'VelmirRun.*' || failed=1
 # posix_spawn cannot report a failed exec under valgrind, which runs the
 # child's vfork as a fork: the one test of a scanner that cannot start
-# stays with the normal suites.
+# stays with the normal suites, and so do the runs with /proc hidden, since
+# valgrind itself cannot start without /proc.
 valgrind_tests build/velmir_host_program_tests \
-  '*-HostRoad.AScannerThatFailsToStartStopsTheRunAndLeavesNothing' || failed=1
+  '*-HostRoad.AScannerThatFailsToStartStopsTheRunAndLeavesNothing:HostOwnFolder.*' || failed=1
 
 # A test may expect a child to fail, so the logs have the last word. A
 # process that a signal ended (the host's interrupt tests) holds memory by
@@ -80,7 +83,7 @@ echo "valgrind: $(ls "$logs"/*.log | wc -l) processes checked"
 
 # --- 2. fuzzing ------------------------------------------------------------
 cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DVELMIR_FUZZ=ON -DVELMIR_SANITIZE=ON -DVELMIR_BUILD_TESTS=OFF >/dev/null
+  -DVELMIR_FUZZ=ON -DVELMIR_SANITIZE=ON -DBUILD_TESTING=OFF >/dev/null
 cmake --build build-fuzz -j"$jobs" --target fuzz_scan fuzz_capture_lines fuzz_dos_path
 
 for target in scan capture_lines dos_path; do
@@ -102,6 +105,25 @@ for target in scan capture_lines dos_path; do
     failed=1
   fi
 done
+
+# --- 3. Debian's hardening flags -------------------------------------------
+# As a package build gets them. CMake reads no CPPFLAGS (where
+# _FORTIFY_SOURCE is), so they join CFLAGS and CXXFLAGS, as Debian's own
+# tools do. The flags count only when a build folder is configured first.
+debian_flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
+rm -rf build-hardened
+echo "Hardened build, warnings as errors..."
+if CFLAGS="$(debian_flags CFLAGS) $(debian_flags CPPFLAGS) -Werror" \
+    CXXFLAGS="$(debian_flags CXXFLAGS) $(debian_flags CPPFLAGS) -Werror" \
+    LDFLAGS="$(debian_flags LDFLAGS)" \
+    cmake -S . -B build-hardened -DBUILD_TESTING=ON >/dev/null &&
+    cmake --build build-hardened -j"$jobs" >build-hardened/build.log 2>&1; then
+  ctest --test-dir build-hardened --output-on-failure -j"$jobs" || failed=1
+else
+  echo "The hardened build failed:" >&2
+  grep -E -A5 "warning|error" build-hardened/build.log | head -n 60 >&2
+  failed=1
+fi
 
 if [ "$failed" -ne 0 ]; then
   echo "Hardening checks FAILED" >&2

@@ -8,13 +8,13 @@ ensure_packages "${build_packages[@]}"
 
 jobs="$(nproc)"
 # Tests on explicitly: the example command may have configured build/ without them.
-cmake -S . -B build -DVELMIR_BUILD_TESTS=ON >/dev/null
+cmake -S . -B build -DBUILD_TESTING=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
 # Everything again with AddressSanitizer and UndefinedBehaviorSanitizer. The
 # filter's shared library stays unsanitized, as a host loads it; its code is
 # checked here through the static velmirdl_core that its tests link.
-cmake -S . -B build-sanitize -DVELMIR_SANITIZE=ON -DVELMIR_BUILD_TESTS=ON >/dev/null
+cmake -S . -B build-sanitize -DVELMIR_SANITIZE=ON -DBUILD_TESTING=ON >/dev/null
 cmake --build build-sanitize -j"$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs"

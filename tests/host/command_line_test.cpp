@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace velmir::host {
 namespace {
 
@@ -44,6 +46,29 @@ TEST(CommandLine, EachFormAndColorByName) {
   EXPECT_EQ(options_of({"--jobs", "256", "r", "p"}).jobs, 256);
 }
 
+TEST(CommandLine, LongOptionsMayBeShortenedWhileUnambiguous) {
+  const host_options options = options_of({"--form", "json", "--col=never", "r", "p"});
+  EXPECT_EQ(options.format, output_format::json);
+  EXPECT_EQ(options.color, color_mode::never);
+}
+
+TEST(CommandLine, OptionsAfterPathsCountEvenWhenPosixlyCorrectIsSet) {
+  ::setenv("POSIXLY_CORRECT", "1", 1);
+  const host_options options = options_of({"r", "p", "--jobs", "2"});
+  ::unsetenv("POSIXLY_CORRECT");
+  EXPECT_EQ(options.jobs, 2);
+  EXPECT_EQ(options.paths, std::vector<std::string>{"p"});
+}
+
+// getopt_long keeps its place between calls; each parse starts afresh,
+// also after one that stopped inside a group of short options.
+TEST(CommandLine, EachParseStartsAfresh) {
+  EXPECT_TRUE(std::holds_alternative<show_help>(parse_command_line({"-hx", "r", "p"})));
+  EXPECT_EQ(options_of({"--jobs", "3", "r", "p"}).jobs, 3);
+  EXPECT_EQ(options_of({"--jobs", "3", "r", "p"}).jobs, 3);
+  EXPECT_EQ(options_of({"r", "p"}).rules, "r");
+}
+
 TEST(CommandLine, HelpAndVersionWinOverEverythingElse) {
   EXPECT_TRUE(std::holds_alternative<show_help>(parse_command_line({"--help"})));
   EXPECT_TRUE(std::holds_alternative<show_help>(parse_command_line({"r", "-h"})));
@@ -70,6 +95,10 @@ TEST(CommandLine, UsageErrorsNameTheProblem) {
       {{"--scanner=", "r", "p"}, "--scanner needs a path"},
       {{"--verbose", "r", "p"}, "unknown option --verbose"},
       {{"-j", "4", "r", "p"}, "unknown option -j"},
+      {{"-xh", "r", "p"}, "unknown option -x"},
+      {{"--bogus=4", "r", "p"}, "unknown option --bogus"},
+      {{"--f", "x", "r", "p"}, "ambiguous option --f"},
+      {{"--help=1", "r", "p"}, "--help takes no value"},
   };
   for (const error_case& test : cases) {
     const parsed_command_line parsed = parse_command_line(test.arguments);

@@ -145,7 +145,7 @@ TEST_F(HostRoad, DirectoriesAreWalkedSortedWithHiddenAndBinaryFilesSkipped) {
   for (const char* name : {"src/b.c", "src/a.c", "src/a/z.c", "src/.hidden.c", "src/.git/x.c", "src/A.c"})
     write_file(in_tree(name), hit);
   write_file(in_tree("src/binary.c"), hit + std::string(1, '\0'));
-  ::symlink("a.c", in_tree("src/link.c").c_str());
+  ASSERT_EQ(::symlink("a.c", in_tree("src/link.c").c_str()), 0);
   const program_result result = host({"rules.ini", "src", "src/.hidden.c"});
   EXPECT_EQ(result.out,
             "src/A.c:1:1: warning: NAME,TEXT. Fix: FIX\n"
@@ -315,7 +315,7 @@ TEST_F(HostRoad, ProgressShowsOnATerminalAndIsErasedAtTheEnd) {
 }
 
 TEST_F(HostRoad, TheShippedExampleGivesItsHitsFromTheWholeRoad) {
-  const std::string project = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+  const std::string project = SOURCE_TREE;
   const program_result result =
       run_program({HOST_PROGRAM, "examples/VELMIR.INI", "examples/"}, project, tmp.path(), io.path());
   EXPECT_EQ(result.exit_status, 1);

@@ -28,9 +28,9 @@ class SourceWalk : public ::testing::Test {
     write_file(dir / "tree/binary.c", with_zero_at(8191));
     write_file(dir / "tree/late-zero.c", with_zero_at(8192));
     write_file(dir / "elsewhere/linked.c", "text\n");
-    ::symlink((dir / "elsewhere/linked.c").c_str(), (dir / "tree/link.c").c_str());
-    ::symlink((dir / "elsewhere").c_str(), (dir / "tree/linked-folder").c_str());
-    ::mkfifo((dir / "tree/fifo").c_str(), 0600);
+    EXPECT_EQ(::symlink((dir / "elsewhere/linked.c").c_str(), (dir / "tree/link.c").c_str()), 0);
+    EXPECT_EQ(::symlink((dir / "elsewhere").c_str(), (dir / "tree/linked-folder").c_str()), 0);
+    EXPECT_EQ(::mkfifo((dir / "tree/fifo").c_str(), 0600), 0);
   }
 
   std::vector<std::string> under_tree(const std::vector<std::string>& relative) const {

@@ -1,0 +1,45 @@
+// Where the host finds its default scanner and filter library: beside
+// itself in a build folder, in the installed places once installed. Never
+// in the current folder, which belongs to the user, not to velmir.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace velmir::host {
+
+// The install folders relative to the prefix, as configured (GNU names).
+struct install_layout {
+  std::filesystem::path bindir;
+  std::filesystem::path libdir;
+};
+
+struct program_places {
+  std::filesystem::path scanner;
+  std::filesystem::path filter;
+};
+
+struct places_error {
+  std::string message;
+};
+
+// The host program's absolute path, from what the system says at start:
+// proc_exe is the target of /proc/self/exe, exec_name the path the program
+// was started by (AT_EXECFN), start_folder the current folder at start;
+// each is empty when it could not be had. A relative exec_name counts from
+// start_folder. Fails rather than guess.
+std::variant<std::filesystem::path, places_error> host_program_path(
+    const std::optional<std::string>& proc_exe, const std::optional<std::string>& exec_name,
+    const std::optional<std::string>& start_folder);
+
+// The same for this process; call it before anything changes the folder.
+std::variant<std::filesystem::path, places_error> this_host_program();
+
+// host_program must be absolute. Installed when the host's folder is
+// PREFIX/bindir and PREFIX/libdir/velmir holds the filter library; else
+// both lie beside the host.
+program_places default_places(const std::filesystem::path& host_program, const install_layout& layout);
+
+}  // namespace velmir::host

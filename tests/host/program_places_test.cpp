@@ -1,0 +1,82 @@
+#include "host/program_places.h"
+
+#include <gtest/gtest.h>
+
+#include "host_test_support.h"
+
+namespace velmir::host {
+namespace {
+
+using std::nullopt;
+
+struct path_case {
+  std::optional<std::string> proc_exe, exec_name, start_folder;
+  const char* expected;  // nullptr: an error
+};
+
+TEST(ProgramPlaces, TheHostIsFoundByAnAbsolutePathOrNotAtAll) {
+  const path_case cases[] = {
+      {"/opt/v/bin/velmir-host", "elsewhere/velmir-host", "/home/u", "/opt/v/bin/velmir-host"},
+      {nullopt, "/usr/bin/velmir-host", "/home/u", "/usr/bin/velmir-host"},
+      {nullopt, "/usr/bin/velmir-host", nullopt, "/usr/bin/velmir-host"},
+      {nullopt, "build/velmir-host", "/work", "/work/build/velmir-host"},
+      {nullopt, "./velmir-host", "/work/build", "/work/build/velmir-host"},
+      {nullopt, "../b/./velmir-host", "/w/a", "/w/b/velmir-host"},
+      {"velmir-host", "/usr/bin/velmir-host", "/w", "/usr/bin/velmir-host"},
+      // Nothing left to go by: never the current folder instead.
+      {nullopt, "velmir-host", nullopt, nullptr},
+      {nullopt, "velmir-host", "relative/folder", nullptr},
+      {nullopt, "", "/w", nullptr},
+      {nullopt, nullopt, "/w", nullptr},
+      {"velmir-host", nullopt, "/w", nullptr},
+      {nullopt, nullopt, nullopt, nullptr},
+  };
+  for (const path_case& test : cases) {
+    const auto found = host_program_path(test.proc_exe, test.exec_name, test.start_folder);
+    const std::string shown = test.proc_exe.value_or("-") + " " + test.exec_name.value_or("-") + " " +
+                              test.start_folder.value_or("-");
+    if (test.expected == nullptr) {
+      const auto* error = std::get_if<places_error>(&found);
+      ASSERT_NE(error, nullptr) << shown;
+      EXPECT_NE(error->message.find("give --scanner and --filter"), std::string::npos) << error->message;
+    } else {
+      const auto* path = std::get_if<std::filesystem::path>(&found);
+      ASSERT_NE(path, nullptr) << shown;
+      EXPECT_EQ(*path, test.expected) << shown;
+    }
+  }
+}
+
+class DefaultPlaces : public ::testing::Test {
+ protected:
+  std::filesystem::path at(const std::string& name) const { return std::filesystem::path(root.path()) / name; }
+  test::scratch_dir root;
+};
+
+TEST_F(DefaultPlaces, InstalledTheFilterComesFromTheLibraryFolder) {
+  test::write_file(at("usr/lib/x86_64-linux-gnu/velmir/libvelmirdl.so"), "");
+  const program_places places = default_places(at("usr/bin/velmir-host"), {"bin", "lib/x86_64-linux-gnu"});
+  EXPECT_EQ(places.scanner, at("usr/bin/velmir"));
+  EXPECT_EQ(places.filter, at("usr/lib/x86_64-linux-gnu/velmir/libvelmirdl.so"));
+}
+
+TEST_F(DefaultPlaces, AnyBindirIsMatchedPartForPart) {
+  test::write_file(at("opt/lib/velmir/libvelmirdl.so"), "");
+  const program_places places = default_places(at("opt/tools/bin/velmir-host"), {"./tools/bin/", "lib"});
+  EXPECT_EQ(places.filter, at("opt/lib/velmir/libvelmirdl.so"));
+}
+
+TEST_F(DefaultPlaces, OtherwiseBothLieBesideTheHost) {
+  // A build folder, one that happens to be called bin, and an installed
+  // host whose library folder lacks the filter.
+  test::write_file(at("build/lib/velmir/libvelmirdl.so"), "");
+  test::write_file(at("x/lib/velmir/libvelmirdl.so"), "");
+  for (const char* folder : {"build", "bin", "x/sbin"}) {
+    const program_places places = default_places(at(std::string(folder) + "/velmir-host"), {"bin", "lib"});
+    EXPECT_EQ(places.scanner, at(std::string(folder) + "/velmir"));
+    EXPECT_EQ(places.filter, at(std::string(folder) + "/libvelmirdl.so"));
+  }
+}
+
+}  // namespace
+}  // namespace velmir::host

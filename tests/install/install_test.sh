@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Installs the build into a fresh prefix, checks where each file went, and
+# runs the installed host on examples/ from another folder: its output must
+# be the build-folder host's.
+# Usage: install_test.sh BUILD SOURCE BINDIR LIBDIR MANDIR DOCDIR BUILT_HOST
+set -euo pipefail
+build="$1" source="$2" bindir="$3" libdir="$4" mandir="$5" docdir="$6" built_host="$7"
+
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+prefix="$scratch/prefix"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+failed=0
+for file in "$bindir/velmir" "$bindir/velmir-host" "$libdir/velmir/libvelmirdl.so" \
+    "$mandir/man1/velmir.1" "$mandir/man1/velmir-host.1" "$docdir/README.md" "$docdir/LICENSE"; do
+  if [ ! -f "$prefix/$file" ]; then
+    echo "not installed: $file" >&2
+    failed=1
+  fi
+done
+for program in velmir velmir-host; do
+  [ -x "$prefix/$bindir/$program" ] || { echo "not executable: $bindir/$program" >&2; failed=1; }
+done
+unexpected="$(cd "$prefix/$bindir" && ls | grep -v -x -e velmir -e velmir-host || true)"
+if [ -n "$unexpected" ]; then
+  echo "unexpected in $bindir: $unexpected" >&2
+  failed=1
+fi
+
+# Another folder, with traps that the installed host must not take up.
+elsewhere="$scratch/elsewhere"
+mkdir "$elsewhere"
+printf '#!/bin/sh\ntouch ran-from-the-current-folder\n' >"$elsewhere/velmir"
+chmod 0755 "$elsewhere/velmir"
+echo "not a library" >"$elsewhere/libvelmirdl.so"
+
+run() {
+  local status=0
+  (cd "$elsewhere" && "$1" "$source/examples/VELMIR.INI" "$source/examples/") >"$2" 2>&1 || status=$?
+  echo "exit status $status" >>"$2"
+}
+run "$built_host" "$scratch/built.out"
+run "$prefix/$bindir/velmir-host" "$scratch/installed.out"
+if ! grep -q ': warning: ' "$scratch/built.out"; then
+  echo "the build-folder host found nothing:" >&2
+  cat "$scratch/built.out" >&2
+  failed=1
+fi
+if ! diff -u "$scratch/built.out" "$scratch/installed.out" >&2; then
+  echo "the installed host's output differs from the build-folder host's" >&2
+  failed=1
+fi
+if [ -e "$elsewhere/ran-from-the-current-folder" ]; then
+  echo "a host ran the scanner of the current folder" >&2
+  failed=1
+fi
+exit "$failed"
