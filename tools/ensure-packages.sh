@@ -20,9 +20,9 @@ ensure_packages() {
   fi
 }
 
-build_packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libvectorscan-dev nlohmann-json3-dev)
+build_packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libvectorscan-dev nlohmann-json3-dev dpkg-dev file)
 # Only tools/run-hardening.sh (CI) needs these: libFuzzer comes with clang's
 # runtime libraries, memcheck with valgrind, dpkg-buildflags with dpkg-dev.
-hardening_packages=(clang libclang-rt-dev valgrind dpkg-dev)
+hardening_packages=(clang libclang-rt-dev valgrind)
 # Only the benchmark (bench/run.sh, and its smoke run in CI) needs these.
 bench_packages=(universal-ctags ripgrep hyperfine time libbenchmark-dev)

@@ -13,7 +13,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 failed=0
 for file in "$bindir/velmir" "$bindir/velmir-host" "$libdir/velmir/libvelmirdl.so" \
-    "$mandir/man1/velmir.1" "$mandir/man1/velmir-host.1" "$docdir/README.md" "$docdir/LICENSE"; do
+    "$mandir/man1/velmir.1.gz" "$mandir/man1/velmir-host.1.gz" "$docdir/README.md" "$docdir/LICENSE" \
+    "$docdir/copyright"; do
   if [ ! -f "$prefix/$file" ]; then
     echo "not installed: $file" >&2
     failed=1

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds the .deb with cpack, checks that every file lands where Debian
+# expects it and that its dependencies were read off the programs, then runs
+# the host unpacked from it: it must find its own scanner and filter.
+# Usage: deb_package_test.sh BUILD SOURCE BUILT_HOST
+set -euo pipefail
+build="$1" source="$2" built_host="$3"
+
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
+  { cat "$scratch/cpack.log" >&2; exit 1; }
+deb="$(ls "$scratch"/out/velmir_*.deb)"
+
+failed=0
+expected="./usr/bin/velmir
+./usr/bin/velmir-host
+./usr/lib/velmir/libvelmirdl.so
+./usr/share/doc/velmir/LICENSE
+./usr/share/doc/velmir/README.md
+./usr/share/doc/velmir/copyright
+./usr/share/man/man1/velmir-host.1.gz
+./usr/share/man/man1/velmir.1.gz"
+files="$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sort)"
+if [ "$files" != "$expected" ]; then
+  echo "the package holds other files than expected:" >&2
+  diff <(echo "$expected") <(echo "$files") >&2 || true
+  failed=1
+fi
+modes="$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ && $NF ~ /usr\/bin\// {print $1}' | sort -u)"
+[ "$modes" = "-rwxr-xr-x" ] || { echo "programs not 0755: $modes" >&2; failed=1; }
+depends="$(dpkg-deb -f "$deb" Depends)"
+case "$depends" in
+  *libc6*) ;;
+  *) echo "no dependency on the C library: $depends" >&2; failed=1 ;;
+esac
+for page in velmir.1.gz velmir-host.1.gz; do
+  dpkg-deb --fsys-tarfile "$deb" | tar -xO "./usr/share/man/man1/$page" | gzip -t ||
+    { echo "$page is not gzip" >&2; failed=1; }
+done
+
+dpkg-deb -x "$deb" "$scratch/root"
+run() {
+  local status=0
+  (cd "$scratch" && "$1" "$source/examples/VELMIR.INI" "$source/examples/") >"$2" 2>&1 || status=$?
+  echo "exit status $status" >>"$2"
+}
+run "$built_host" "$scratch/built.out"
+run "$scratch/root/usr/bin/velmir-host" "$scratch/unpacked.out"
+if ! diff -u "$scratch/built.out" "$scratch/unpacked.out" >&2; then
+  echo "the packaged host's output differs from the build-folder host's" >&2
+  failed=1
+fi
+exit "$failed"
