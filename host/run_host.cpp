@@ -150,7 +150,7 @@ int run_host(const host_options& options, const std::string& own_folder) {
     return exit_trouble;
   }
 
-  const walked_sources walked = walk_sources(options.paths, options.rules);
+  const walked_sources walked = walk_sources(options.paths, files_left_out_of_walks(options.rules));
   for (const std::string& walk_error : walked.errors) report_error(walk_error);
 
   const std::unique_ptr<private_dir> directory = private_dir::make(error);

@@ -127,6 +127,19 @@ TEST_F(HostRoad, TheRuleFileIsNotCheckedWhenItsFolderIsWalked) {
   EXPECT_EQ(result.out, "./a.c:12:5: warning: NAME,TEXT. Fix: FIX\n");
 }
 
+TEST_F(HostRoad, TheHostsOwnOutputFilesAreNotCheckedWhenTheirFolderIsWalked) {
+  write_file(in_tree("a.c"), one_hit_source);
+  // Standard output and error land in the tree as "stdout" and "stderr";
+  // the missing NAME.c puts the name into standard error too.
+  const program_result result =
+      run_program({HOST_PROGRAM, "--jobs", "1", "rules.ini", "NAME.c", "."}, tree(), tmp.path(), tree());
+  EXPECT_EQ(result.out, "./a.c:12:5: warning: NAME,TEXT. Fix: FIX\n");
+  EXPECT_EQ(result.err,
+            "velmir-host: NAME.c: File not found!\n"
+            "velmir-host: NAME.c: Error processing the file!\n");
+  EXPECT_TRUE(entries_of(tmp.path()).empty());
+}
+
 TEST_F(HostRoad, JsonLinesParseAndCarryTheFields) {
   write_file(in_tree("src/a.c"), one_hit_source);
   const program_result result = host({"--format", "json", "rules.ini", "src/a.c", "missing.c"});
