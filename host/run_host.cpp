@@ -14,6 +14,7 @@
 #include "host/private_dir.h"
 #include "host/progress_line.h"
 #include "host/report_writer.h"
+#include "host/rule_check.h"
 #include "host/scan_pipeline.h"
 #include "host/source_walk.h"
 
@@ -147,6 +148,11 @@ int run_host(const host_options& options, const std::string& own_folder) {
   const std::unique_ptr<filter_library> filter = filter_library::load(filter_path, error);
   if (!filter) {
     report_error(error);
+    return exit_trouble;
+  }
+
+  if (const std::vector<std::string> problems = check_rule_file(scanner, options.rules); !problems.empty()) {
+    for (const std::string& problem : problems) report_error(problem);
     return exit_trouble;
   }
 

@@ -59,14 +59,30 @@ TEST_F(HostRoad, AMissingSourceFileGivesTheScannersMessagesAndStatus2) {
   EXPECT_EQ(result.exit_status, 2);
 }
 
-TEST_F(HostRoad, ARuleFileThatDoesNotLoadGivesTheScannersMessageAndStatus2) {
-  write_file(in_tree("src/a.c"), one_hit_source);
+// Checked once before the walk, by the scanner, default or named: its own
+// words once, however many files there are, and none of them scanned.
+TEST_F(HostRoad, ARuleFileThatDoesNotLoadGivesTheScannersMessageOnceAndStatus2) {
+  for (const char* name : {"src/a.c", "src/b.c", "src/c/d.c"}) write_file(in_tree(name), one_hit_source);
   write_file(in_tree("no-warnings.ini"), "[APIS]\nNAME=1;TEXT;FIX\n[MESSAGES]\n");
-  for (const std::string rules : {"missing.ini", "no-warnings.ini"}) {
-    const program_result result = host({rules, "src/a.c"});
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "velmir-host: src/a.c: Error Loading VELMIR.INI. Tried " + rules + ".\n");
-    EXPECT_EQ(result.exit_status, 2);
+  std::string too_many;
+  for (int entry = 0; entry <= 5000; ++entry) too_many += "NAME" + std::to_string(entry) + "=1;TEXT;FIX\n";
+  write_rules("too-many.ini", too_many);
+  const std::pair<std::string, std::string> cases[] = {
+      {"missing.ini", "velmir-host: Error Loading VELMIR.INI. Tried missing.ini.\n"},
+      {"no-warnings.ini", "velmir-host: Error Loading VELMIR.INI. Tried no-warnings.ini.\n"},
+      {"too-many.ini",
+       "velmir-host: Error.  Max Items for INI is 5000.\n"
+       "velmir-host: Error Loading VELMIR.INI. Tried too-many.ini.\n"},
+  };
+  for (const auto& [rules, message] : cases) {
+    for (const std::vector<std::string>& scanner : {std::vector<std::string>{}, {"--scanner", SCANNER_PROGRAM}}) {
+      std::vector<std::string> arguments = scanner;
+      arguments.insert(arguments.end(), {rules, "src", "missing.c"});
+      const program_result result = host(arguments);
+      EXPECT_EQ(result.out, "") << rules;
+      EXPECT_EQ(result.err, message) << rules;
+      EXPECT_EQ(result.exit_status, 2) << rules;
+    }
   }
 }
 
@@ -192,8 +208,8 @@ TEST_F(HostRoad, AScannerThatFailsToStartStopsTheRunAndLeavesNothing) {
   write_file(in_tree("a.c"), one_hit_source);
   const program_result result = host({"--scanner", "./broken-scanner", "rules.ini", "a.c", "a.c"});
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err,
-            "velmir-host: a.c: cannot start the scanner ./broken-scanner: No such file or directory\n");
+  // The check of the rule file is the scanner's first run.
+  EXPECT_EQ(result.err, "velmir-host: cannot start the scanner ./broken-scanner: No such file or directory\n");
   EXPECT_EQ(result.exit_status, 2);
 }
 
