@@ -1,9 +1,10 @@
 #include "host/interrupt_guard.h"
 
-#include <filesystem>
 #include <set>
 #include <thread>
 #include <unistd.h>
+
+#include "host/tree_removal.h"
 
 namespace velmir::host::interrupt_guard {
 namespace {
@@ -28,8 +29,7 @@ sigset_t cleanup_signals() {
   guard_lock.lock();
   for (pid_t child : watched_children) ::kill(child, SIGTERM);
   if (!watched_directory.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(watched_directory, ignored);
+    remove_tree(watched_directory);
   }
   ::signal(signal_number, SIG_DFL);
   sigset_t just_this;

@@ -1,5 +1,6 @@
 // The whole road: host -> scanner -> capture file -> filter library -> host,
 // with the scanner and filter library beside the host in the build folder.
+#include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -273,6 +274,37 @@ TEST_F(HostRoad, ASignalEndsTheRunAndTheScannersAndLeavesNothing) {
     const program_result result = finish_program(pid, io.path());
     EXPECT_EQ(result.signal, signal_number);
     EXPECT_TRUE(entries_of(tmp.path()).empty()) << "the private directory is gone";
+  }
+}
+
+// The descriptors above 2 that a program started by this test inherits.
+int inherited_descriptors() {
+  int inherited = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::stoi(entry.path().filename().string());
+    const int flags = ::fcntl(fd, F_GETFD);
+    inherited += fd > 2 && flags >= 0 && (flags & FD_CLOEXEC) == 0;
+  }
+  return inherited;
+}
+
+// Few descriptors left (as under ulimit -n 4): a run is either the same as
+// with many, or says what failed with status 2; it never leaves its private
+// directory behind.
+TEST_F(HostRoad, FewFreeDescriptorsStillLeaveNothingBehind) {
+  write_file(in_tree("a.c"), one_hit_source);
+  const std::vector<std::string> arguments = {"--jobs", "4", "rules.ini", "a.c", "a.c", "a.c"};
+  const program_result unlimited = host(arguments);
+  for (const int free : {1, 2, 3}) {
+    const std::string limit = std::to_string(3 + inherited_descriptors() + free);
+    std::vector<std::string> limited = {"/bin/sh", "-c", "ulimit -n " + limit + " && exec \"$0\" \"$@\"", HOST_PROGRAM};
+    limited.insert(limited.end(), arguments.begin(), arguments.end());
+    const program_result result = run_program(limited, tree(), tmp.path(), io.path());
+    EXPECT_TRUE(entries_of(tmp.path()).empty()) << free << " free";
+    if (result.exit_status == unlimited.exit_status && result.out == unlimited.out && result.err == unlimited.err)
+      continue;
+    EXPECT_EQ(result.exit_status, 2) << free << " free";
+    EXPECT_EQ(result.err.rfind("velmir-host: ", 0), 0u) << free << " free: " << result.err;
   }
 }
 
