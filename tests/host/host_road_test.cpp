@@ -2,6 +2,7 @@
 // with the scanner and filter library beside the host in the build folder.
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -275,6 +276,26 @@ TEST_F(HostRoad, ASignalEndsTheRunAndTheScannersAndLeavesNothing) {
     EXPECT_EQ(result.signal, signal_number);
     EXPECT_TRUE(entries_of(tmp.path()).empty()) << "the private directory is gone";
   }
+}
+
+// A filter that calls exit(0) in its RUN, with three slow scanners running
+// ahead: the host ends them, removes its private directory and does not
+// report success. The scanners, orphaned when the host ends, come to this
+// test as their subreaper, so that it sees how they ended.
+TEST_F(HostRoad, AFilterThatExitsInItsRunLeavesNothingAndGivesStatus2) {
+  write_file(in_tree("a.c"), "print quick\n");
+  write_file(in_tree("slow.c"), "sleep 5000\n");
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  const program_result result = host(
+      {"--jobs", "4", "--scanner", FAKE_SCANNER, "--filter", EXIT_FILTER, "rules.ini", "a.c", "slow.c", "slow.c", "slow.c"});
+  int orphans = 0;
+  for (int status; ::waitpid(-1, &status, 0) > 0; ++orphans)
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "a scanner was left running";
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+  EXPECT_EQ(orphans, 3);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "velmir-host: the filter ended the process during a run\n");
+  EXPECT_EQ(result.exit_status, 2);
 }
 
 // The descriptors above 2 that a program started by this test inherits.
