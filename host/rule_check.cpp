@@ -2,8 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <string_view>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,11 +19,11 @@ constexpr std::string_view load_error = "Error Loading VELMIR.INI. Tried ";
 
 std::string failed(const std::string& what) { return what + ": " + std::strerror(errno); }
 
-// Reads to the end; returns why that failed, or "".
+// Reads it all from its start; returns why that failed, or "".
 std::string read_all(int fd, std::string& output) {
   char buffer[4096];
   while (true) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    const ssize_t got = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(output.size()));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return failed("cannot read the scanner's output while checking the rule file");
     if (got == 0) return {};
@@ -60,25 +60,26 @@ int wait_for(pid_t pid) {
 }  // namespace
 
 std::vector<std::string> check_rule_file(const std::string& scanner, const std::string& rules) {
-  int pipe_ends[2];
-  if (::pipe2(pipe_ends, O_CLOEXEC) != 0) return {failed("cannot check the rule file")};
+  // A file in memory, not a pipe: one descriptor, and read once the scanner
+  // has ended.
+  const int capture = ::memfd_create("velmir-rule-check", MFD_CLOEXEC);
+  if (capture < 0) return {failed("cannot check the rule file")};
   started_scanner started;
   {
     auto lock = interrupt_guard::hold();
-    started = start_scanner(scanner, rules, empty_source, pipe_ends[1]);
+    started = start_scanner(scanner, rules, empty_source, capture);
     if (started.error.empty()) interrupt_guard::watch_child(started.pid);
   }
   std::vector<std::string> problems;
-  if (::close(pipe_ends[1]) != 0) problems.push_back(failed("cannot close the scanner's output"));
-  if (!started.error.empty()) problems.push_back(started.error);
   std::string output;
-  if (started.error.empty())
-    if (std::string why = read_all(pipe_ends[0], output); !why.empty()) problems.push_back(why);
-  // Closed before the wait, so that a scanner that still writes ends.
-  if (::close(pipe_ends[0]) != 0) problems.push_back(failed("cannot close the scanner's output"));
-  if (started.error.empty())
+  if (!started.error.empty()) {
+    problems.push_back(started.error);
+  } else {
     if (const scanner_end end = read_wait_status(wait_for(started.pid)); !end.problem.empty())
       problems.push_back(end.problem);
+    if (std::string why = read_all(capture, output); !why.empty()) problems.push_back(why);
+  }
+  if (::close(capture) != 0) problems.push_back(failed("cannot close the scanner's output"));
 
   std::vector<std::string> messages = load_error_lines(output);
   messages.insert(messages.end(), problems.begin(), problems.end());

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <thread>
 
 #include "host_program_fixture.h"
@@ -298,15 +299,20 @@ TEST_F(HostRoad, AFilterThatExitsInItsRunLeavesNothingAndGivesStatus2) {
   EXPECT_EQ(result.exit_status, 2);
 }
 
-// The descriptors above 2 that a program started by this test inherits.
-int inherited_descriptors() {
-  int inherited = 0;
+// The limit of open files under which a program started by this test has
+// exactly `free` descriptors left: those it inherits keep their numbers,
+// which may lie anywhere.
+int limit_leaving(int free) {
+  std::set<int> inherited;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
     const int fd = std::stoi(entry.path().filename().string());
     const int flags = ::fcntl(fd, F_GETFD);
-    inherited += fd > 2 && flags >= 0 && (flags & FD_CLOEXEC) == 0;
+    if (flags >= 0 && (flags & FD_CLOEXEC) == 0) inherited.insert(fd);
   }
-  return inherited;
+  int fd = 2;
+  while (free > 0)
+    if (!inherited.contains(++fd)) --free;
+  return fd + 1;
 }
 
 // Few descriptors left (as under ulimit -n 4): a run is either the same as
@@ -317,8 +323,9 @@ TEST_F(HostRoad, FewFreeDescriptorsStillLeaveNothingBehind) {
   const std::vector<std::string> arguments = {"--jobs", "4", "rules.ini", "a.c", "a.c", "a.c"};
   const program_result unlimited = host(arguments);
   for (const int free : {1, 2, 3}) {
-    const std::string limit = std::to_string(3 + inherited_descriptors() + free);
-    std::vector<std::string> limited = {"/bin/sh", "-c", "ulimit -n " + limit + " && exec \"$0\" \"$@\"", HOST_PROGRAM};
+    const std::string limit = std::to_string(limit_leaving(free));
+    std::vector<std::string> limited = {"/bin/sh", "-c", "ulimit -n " + limit + " && exec \"$0\" \"$@\"",
+                                        HOST_PROGRAM};
     limited.insert(limited.end(), arguments.begin(), arguments.end());
     const program_result result = run_program(limited, tree(), tmp.path(), io.path());
     EXPECT_TRUE(entries_of(tmp.path()).empty()) << free << " free";
