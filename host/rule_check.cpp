@@ -48,13 +48,17 @@ std::vector<std::string> load_error_lines(std::string_view output) {
   return load_failed ? lines : std::vector<std::string>{};
 }
 
-int wait_for(pid_t pid) {
+scanner_end wait_for(pid_t pid) {
   int wait_status = 0;
-  while (::waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
-  }
+  pid_t waited;
+  do {
+    waited = ::waitpid(pid, &wait_status, 0);
+  } while (waited < 0 && errno == EINTR);
+  const scanner_end end =
+      waited < 0 ? scanner_end{-1, failed("cannot wait for the scanner")} : read_wait_status(wait_status);
   auto lock = interrupt_guard::hold();
   interrupt_guard::forget_child(pid);
-  return wait_status;
+  return end;
 }
 
 }  // namespace
@@ -75,7 +79,7 @@ std::vector<std::string> check_rule_file(const std::string& scanner, const std::
   if (!started.error.empty()) {
     problems.push_back(started.error);
   } else {
-    if (const scanner_end end = read_wait_status(wait_for(started.pid)); !end.problem.empty())
+    if (const scanner_end end = wait_for(started.pid); !end.problem.empty())
       problems.push_back(end.problem);
     if (std::string why = read_all(capture, output); !why.empty()) problems.push_back(why);
   }
