@@ -2,8 +2,8 @@
 // with the scanner and filter library beside the host in the build folder.
 #include <fcntl.h>
 #include <pty.h>
-#include <sys/prctl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -287,8 +287,8 @@ TEST_F(HostRoad, AFilterThatExitsInItsRunLeavesNothingAndGivesStatus2) {
   write_file(in_tree("a.c"), "print quick\n");
   write_file(in_tree("slow.c"), "sleep 5000\n");
   ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-  const program_result result = host(
-      {"--jobs", "4", "--scanner", FAKE_SCANNER, "--filter", EXIT_FILTER, "rules.ini", "a.c", "slow.c", "slow.c", "slow.c"});
+  const program_result result = host({"--jobs", "4", "--scanner", FAKE_SCANNER, "--filter", EXIT_FILTER, "rules.ini",
+                                      "a.c", "slow.c", "slow.c", "slow.c"});
   int orphans = 0;
   for (int status; ::waitpid(-1, &status, 0) > 0; ++orphans)
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "a scanner was left running";
