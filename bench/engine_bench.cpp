@@ -47,7 +47,10 @@ std::string first_block(benchmark::State& state) {
 
 struct counting_sink final : hit_sink {
   std::size_t hits = 0;
-  void on_hit(std::size_t, std::size_t, std::size_t) override { ++hits; }
+  bool on_hit(std::size_t, std::size_t, std::size_t) override {
+    ++hits;
+    return true;
+  }
 };
 
 std::unique_ptr<matcher> make_engine(int engine, const rule_table& table) {

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include "host/filter_call_guard.h"
+
 namespace velmir::host {
 namespace {
 
@@ -17,6 +19,10 @@ std::string last_dl_error() {
 }  // namespace
 
 std::unique_ptr<filter_library> filter_library::load(const std::string& path, std::string& error) {
+  if (!filter_call_guard::install()) {
+    error = "cannot watch the filter's calls: out of memory";
+    return nullptr;
+  }
   const std::string where = path.find('/') == std::string::npos ? "./" + path : path;
   void* handle = ::dlopen(where.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
@@ -33,8 +39,16 @@ std::unique_ptr<filter_library> filter_library::load(const std::string& path, st
   return std::unique_ptr<filter_library>(new filter_library(handle, run, wep));
 }
 
+int16_t filter_library::run(const filter_request& request) const {
+  const filter_call_guard guard("during a run");
+  return run_(&request);
+}
+
 filter_library::~filter_library() {
-  if (wep_ != nullptr) wep_(wep_free_library);
+  if (wep_ != nullptr) {
+    const filter_call_guard guard("while it was unloaded");
+    wep_(wep_free_library);
+  }
   ::dlclose(handle_);
 }
 

@@ -20,7 +20,7 @@ class filter_library {
   filter_library(const filter_library&) = delete;
   filter_library& operator=(const filter_library&) = delete;
 
-  int16_t run(const filter_request& request) const { return run_(&request); }
+  int16_t run(const filter_request& request) const;
 
  private:
   using run_function = int16_t(VELMIR_CALL*)(const filter_request*);

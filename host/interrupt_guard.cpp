@@ -1,9 +1,10 @@
 #include "host/interrupt_guard.h"
 
-#include <filesystem>
 #include <set>
 #include <thread>
 #include <unistd.h>
+
+#include "host/tree_removal.h"
 
 namespace velmir::host::interrupt_guard {
 namespace {
@@ -24,13 +25,7 @@ sigset_t cleanup_signals() {
 }
 
 [[noreturn]] void clean_up_and_die(int signal_number) {
-  // The lock is never given back: nothing may be made or started any more.
-  guard_lock.lock();
-  for (pid_t child : watched_children) ::kill(child, SIGTERM);
-  if (!watched_directory.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(watched_directory, ignored);
-  }
+  clean_up_for_good();
   ::signal(signal_number, SIG_DFL);
   sigset_t just_this;
   sigemptyset(&just_this);
@@ -49,6 +44,13 @@ void wait_for_signal() {
 }
 
 }  // namespace
+
+void clean_up_for_good() {
+  // The lock is never given back: nothing may be made or started any more.
+  guard_lock.lock();
+  for (pid_t child : watched_children) ::kill(child, SIGTERM);
+  if (!watched_directory.empty()) remove_tree(watched_directory);
+}
 
 void start() {
   const sigset_t set = cleanup_signals();

@@ -25,6 +25,11 @@ void forget_directory();
 void watch_child(pid_t child);
 void forget_child(pid_t child);
 
+// Ends the watched scanners and removes the watched directory, for a way
+// out that skips the host's own cleanup. The lock is kept for good, so
+// nothing is made or started any more.
+void clean_up_for_good();
+
 // The signals that a started scanner must see with their default action.
 sigset_t signals_for_children();
 

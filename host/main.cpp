@@ -1,4 +1,6 @@
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <new>
 #include <optional>
@@ -30,6 +32,13 @@ std::optional<places_error> complete_places(
   return std::nullopt;
 }
 
+// The status of --help and --version: their text must have reached the output.
+int flushed_output_status() {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  std::fprintf(stderr, "velmir-host: cannot write the output: %s\n", std::strerror(errno));
+  return exit_usage;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -43,10 +52,10 @@ int main(int argc, char** argv) {
           using kind = std::decay_t<decltype(outcome)>;
           if constexpr (std::is_same_v<kind, show_help>) {
             std::fputs(usage_text().c_str(), stdout);
-            return std::fflush(stdout) == 0 ? 0 : exit_usage;
+            return flushed_output_status();
           } else if constexpr (std::is_same_v<kind, show_version>) {
             std::printf("velmir-host %s\n", VELMIR_VERSION);
-            return std::fflush(stdout) == 0 ? 0 : exit_usage;
+            return flushed_output_status();
           } else if constexpr (std::is_same_v<kind, usage_error>) {
             std::fprintf(stderr, "velmir-host: %s (try --help)\n", outcome.message.c_str());
             return exit_usage;

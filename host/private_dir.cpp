@@ -4,13 +4,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <new>
 #include <system_error>
 #include <sys/stat.h>
 #include <vector>
 
 #include "host/interrupt_guard.h"
+#include "host/tree_removal.h"
 
 namespace velmir::host {
 
@@ -58,7 +58,7 @@ std::string private_dir::remove() {
   auto lock = interrupt_guard::hold();
   std::error_code error;
   try {
-    std::filesystem::remove_all(path_, error);
+    error = remove_tree(path_);
   } catch (const std::bad_alloc&) {
     error = std::make_error_code(std::errc::not_enough_memory);
   }

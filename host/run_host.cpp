@@ -14,6 +14,7 @@
 #include "host/private_dir.h"
 #include "host/progress_line.h"
 #include "host/report_writer.h"
+#include "host/rule_check.h"
 #include "host/scan_pipeline.h"
 #include "host/source_walk.h"
 
@@ -167,7 +168,12 @@ int run_host(const host_options& options) {
     return exit_trouble;
   }
 
-  const walked_sources walked = walk_sources(options.paths, options.rules);
+  if (const std::vector<std::string> problems = check_rule_file(scanner, options.rules); !problems.empty()) {
+    for (const std::string& problem : problems) report_error(problem);
+    return exit_trouble;
+  }
+
+  const walked_sources walked = walk_sources(options.paths, files_left_out_of_walks(options.rules));
   for (const std::string& walk_error : walked.errors) report_error(walk_error);
 
   const std::unique_ptr<private_dir> directory = private_dir::make(error);

@@ -29,21 +29,22 @@ bool looks_binary(const std::string& path) {
   return std::memchr(probe, 0, filled) != nullptr;
 }
 
-struct file_identity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool known = false;
-  bool is(const struct stat& status) const {
-    return known && status.st_dev == device && status.st_ino == inode;
-  }
-};
+bool is_left_out(const struct stat& status, const std::vector<file_identity>& left_out) {
+  for (const file_identity& file : left_out)
+    if (status.st_dev == file.device && status.st_ino == file.inode) return true;
+  return false;
+}
+
+void add_if_regular(const struct stat& status, std::vector<file_identity>& files) {
+  if (S_ISREG(status.st_mode)) files.push_back({status.st_dev, status.st_ino});
+}
 
 std::string joined(const std::string& folder, const char* name) {
   return (!folder.empty() && folder.back() == '/') ? folder + name : folder + "/" + name;
 }
 
-void collect(const std::string& folder, const file_identity& rules, std::vector<std::string>& files,
-             std::vector<std::string>& errors) {
+void collect(const std::string& folder, const std::vector<file_identity>& left_out,
+             std::vector<std::string>& files, std::vector<std::string>& errors) {
   DIR* directory = ::opendir(folder.c_str());
   if (directory == nullptr) {
     errors.push_back("cannot read the folder " + folder + ": " + std::strerror(errno));
@@ -66,20 +67,26 @@ void collect(const std::string& folder, const file_identity& rules, std::vector<
     }
     if (S_ISDIR(status.st_mode))
       folders.push_back(path);
-    else if (S_ISREG(status.st_mode) && !rules.is(status) && !looks_binary(path))
+    else if (S_ISREG(status.st_mode) && !is_left_out(status, left_out) && !looks_binary(path))
       files.push_back(path);
   }
   ::closedir(directory);
-  for (const std::string& inner : folders) collect(inner, rules, files, errors);
+  for (const std::string& inner : folders) collect(inner, left_out, files, errors);
 }
 
 }  // namespace
 
-walked_sources walk_sources(const std::vector<std::string>& paths, const std::string& rules) {
+std::vector<file_identity> files_left_out_of_walks(const std::string& rules) {
+  std::vector<file_identity> files;
+  struct stat status;
+  if (::stat(rules.c_str(), &status) == 0) add_if_regular(status, files);
+  for (const int stream : {STDOUT_FILENO, STDERR_FILENO})
+    if (::fstat(stream, &status) == 0) add_if_regular(status, files);
+  return files;
+}
+
+walked_sources walk_sources(const std::vector<std::string>& paths, const std::vector<file_identity>& left_out) {
   walked_sources walked;
-  file_identity rules_file;
-  if (struct stat status; ::stat(rules.c_str(), &status) == 0)
-    rules_file = {status.st_dev, status.st_ino, true};
   for (const std::string& path : paths) {
     struct stat status;
     if (::stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
@@ -87,7 +94,7 @@ walked_sources walk_sources(const std::vector<std::string>& paths, const std::st
       continue;
     }
     std::vector<std::string> found;
-    collect(path, rules_file, found, walked.errors);
+    collect(path, left_out, found, walked.errors);
     std::sort(found.begin(), found.end());
     walked.files.insert(walked.files.end(), found.begin(), found.end());
   }

@@ -2,9 +2,22 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace velmir::host {
+
+// A regular file as the walk knows it wherever it is found, by any name.
+struct file_identity {
+  dev_t device;
+  ino_t inode;
+};
+
+// The files no walk checks: the rule file, so that a walk of the folder
+// that holds it does not check the rules against themselves, and the
+// host's standard output and error where they are regular files, so that it
+// does not check its own report while writing it.
+std::vector<file_identity> files_left_out_of_walks(const std::string& rules);
 
 struct walked_sources {
   std::vector<std::string> files;   // in the order they are checked
@@ -14,10 +27,8 @@ struct walked_sources {
 // A path that is a directory (or a symbolic link to one) is walked: its
 // regular files, in byte-wise order of their paths, with hidden names and
 // files that hold a byte 0 in their first 8 KiB left out and symbolic
-// links not followed, and the rule file left out too, so that a walk of the
-// folder that holds it does not check the rules against themselves. Any
-// other path is taken as it is, so that the scanner reports one that does
-// not exist.
-walked_sources walk_sources(const std::vector<std::string>& paths, const std::string& rules);
+// links not followed, and the files left_out left out too. Any other path is
+// taken as it is, so that the scanner reports one that does not exist.
+walked_sources walk_sources(const std::vector<std::string>& paths, const std::vector<file_identity>& left_out);
 
 }  // namespace velmir::host

@@ -1,5 +1,8 @@
 #include "engine_choice.h"
 
+#include <string_view>
+#include <unordered_set>
+
 #include "hash_matcher.h"
 #include "vectorscan_matcher.h"
 
@@ -16,17 +19,31 @@ constexpr double build_seconds_fixed = 1e-3;
 constexpr double build_seconds_per_name = 30e-6;
 constexpr double seconds_saved_per_byte = 0.3e-9;
 
-bool worth_compiling(std::size_t names, std::size_t source_size) {
-  if (names > vectorscan_most_names) return false;
+bool wins_build_back(std::size_t names, std::size_t source_size) {
   double build = build_seconds_fixed + build_seconds_per_name * static_cast<double>(names);
   return static_cast<double>(source_size) * seconds_saved_per_byte > build;
+}
+
+// The database holds each name once, however many entries share it.
+std::size_t distinct_names(const rule_table& table) {
+  std::unordered_set<std::string_view> names;
+  names.reserve(table.size());
+  for (const rule_entry& entry : table) names.insert(entry.name);
+  return names.size();
+}
+
+bool worth_compiling(const rule_table& table, std::size_t source_size) {
+  // Most sources are too small to win back even one name: they need no count.
+  if (!wins_build_back(1, source_size)) return false;
+  const std::size_t names = distinct_names(table);
+  return names <= vectorscan_most_names && wins_build_back(names, source_size);
 }
 
 }  // namespace
 
 std::unique_ptr<matcher> choose_matcher(const rule_table& table, std::size_t source_size) {
   if (table.empty()) return nullptr;
-  if (worth_compiling(table.size(), source_size)) {
+  if (worth_compiling(table, source_size)) {
     // Null when the library cannot serve this machine or table.
     if (auto compiled = vectorscan_matcher::build(table)) return compiled;
   }

@@ -225,35 +225,40 @@ bool hash_matcher::for_each_hit(std::string_view text, std::size_t from, Visit&&
   return true;
 }
 
-void hash_matcher::scan_window(std::string_view window, std::size_t first_line, hit_sink& sink) {
+bool hash_matcher::scan_window(std::string_view window, std::size_t first_line, hit_sink& sink) {
   router_.begin(window, first_line, sink);
   for (std::size_t from = 0; from < window.size();) {
     bool crowded = false;
+    bool stopped = false;
     for_each_hit(window, from, [&](std::uint32_t literal, std::size_t start) {
-      router_.add(start, literal);
+      stopped = !router_.add(start, literal);
       crowded = router_.held() > held_hits_;
-      return !crowded;
+      return !stopped && !crowded;
     });
+    if (stopped) return false;
     if (!crowded) break;
     line_router::line line = router_.take_current_line();
-    scan_crowded_line(window, line, sink);
+    if (!scan_crowded_line(window, line, sink)) return false;
     from = line.next_start;
   }
-  router_.finish();
+  return router_.finish();
 }
 
 // A line with more hits than are held at once: count them per name, then go
 // through the entries in runs whose hits fit, one pass over the line each.
-void hash_matcher::scan_crowded_line(std::string_view window, const line_router::line& line, hit_sink& sink) {
+bool hash_matcher::scan_crowded_line(std::string_view window, const line_router::line& line, hit_sink& sink) {
   std::string_view text = window.substr(0, line.start + line.searched.size());
+  // visit(literal, offset) returns whether to go on; false when it stopped.
   auto each_hit = [&](auto&& visit) {
-    for_each_hit(text, line.start, [&](std::uint32_t literal, std::size_t start) {
-      visit(literal, start - line.start);
-      return true;
+    return for_each_hit(text, line.start, [&](std::uint32_t literal, std::size_t start) {
+      return visit(literal, start - line.start);
     });
   };
   std::vector<std::size_t> per_literal(literals_.size());
-  each_hit([&](std::uint32_t literal, std::size_t) { ++per_literal[literal]; });
+  each_hit([&](std::uint32_t literal, std::size_t) {
+    ++per_literal[literal];
+    return true;
+  });
   auto hits_of = [&](std::size_t entry) { return per_literal[literals_.literal_of(entry)]; };
   std::vector<std::size_t> offsets, run_start, next;
   for (std::size_t low = 0, high; low < literals_.entry_count(); low = high) {
@@ -265,9 +270,10 @@ void hash_matcher::scan_crowded_line(std::string_view window, const line_router:
       // One entry with more hits than fit: they come by column, so they go
       // straight out.
       std::uint32_t wanted = literals_.literal_of(low);
-      each_hit([&](std::uint32_t literal, std::size_t offset) {
-        if (literal == wanted) sink.on_hit(line.index, low, offset + 1);
+      const bool going_on = each_hit([&](std::uint32_t literal, std::size_t offset) {
+        return literal != wanted || sink.on_hit(line.index, low, offset + 1);
       });
+      if (!going_on) return false;
       high = low + 1;
       continue;
     }
@@ -281,13 +287,15 @@ void hash_matcher::scan_crowded_line(std::string_view window, const line_router:
       for (std::uint32_t entry : literals_.entries(literal)) {
         if (entry >= low && entry < high) offsets[next[entry - low]++] = offset;
       }
+      return true;
     });
     for (std::size_t entry = low; entry < high; ++entry) {
       for (std::size_t at = run_start[entry - low]; at < run_start[entry - low + 1]; ++at) {
-        sink.on_hit(line.index, entry, offsets[at] + 1);
+        if (!sink.on_hit(line.index, entry, offsets[at] + 1)) return false;
       }
     }
   }
+  return true;
 }
 
 }  // namespace velmir

@@ -29,8 +29,9 @@ class hash_matcher final : public matcher {
 
   void scan(std::string_view block, hit_sink& sink) override { scan_window(block, 0, sink); }
 
-  // Like scan, with the lines of `window` numbered from `first_line`.
-  void scan_window(std::string_view window, std::size_t first_line, hit_sink& sink);
+  // Like scan, with the lines of `window` numbered from `first_line`. False
+  // when the sink stopped it.
+  bool scan_window(std::string_view window, std::size_t first_line, hit_sink& sink);
 
  private:
   // A name as its bucket holds it: up to eight bytes are compared as one
@@ -77,7 +78,7 @@ class hash_matcher final : public matcher {
   template <class Visit>
   [[gnu::noinline]] bool visit_bucket(const width_class& keyed, std::uint32_t bucket, std::uint64_t word,
                                       std::string_view text, std::size_t at, Visit& visit) const;
-  void scan_crowded_line(std::string_view window, const line_router::line& line, hit_sink& sink);
+  bool scan_crowded_line(std::string_view window, const line_router::line& line, hit_sink& sink);
 
   literal_set literals_;
   std::string name_bytes_;  // every name once, side by side, for the compare

@@ -4,12 +4,14 @@
 
 namespace velmir {
 
-void line_hits::emit(std::size_t line, hit_sink& sink) {
+bool line_hits::emit(std::size_t line, hit_sink& sink) {
   if (keys_.size() > 1) std::sort(keys_.begin(), keys_.end());
   auto column = [](std::uint64_t key) { return static_cast<std::size_t>(key & offset_mask) + 1; };
+  bool going_on = true;
   if (!literals_.has_duplicates()) {
-    for (std::uint64_t key : keys_) {
-      sink.on_hit(line, literals_.entries(static_cast<std::uint32_t>(key >> offset_bits))[0], column(key));
+    for (std::size_t at = 0; at < keys_.size() && going_on; ++at) {
+      const std::uint64_t key = keys_[at];
+      going_on = sink.on_hit(line, literals_.entries(static_cast<std::uint32_t>(key >> offset_bits))[0], column(key));
     }
   } else {
     // A shared name's hits go out once for each of its entries, in entry order.
@@ -23,11 +25,13 @@ void line_hits::emit(std::size_t line, hit_sink& sink) {
       }
     }
     std::sort(runs_.begin(), runs_.end(), [](const entry_run& a, const entry_run& b) { return a.entry < b.entry; });
-    for (const entry_run& run : runs_) {
-      for (std::uint32_t at = run.begin; at < run.end; ++at) sink.on_hit(line, run.entry, column(keys_[at]));
+    for (std::size_t run = 0; run < runs_.size() && going_on; ++run) {
+      for (std::uint32_t at = runs_[run].begin; at < runs_[run].end && going_on; ++at)
+        going_on = sink.on_hit(line, runs_[run].entry, column(keys_[at]));
     }
   }
   keys_.clear();
+  return going_on;
 }
 
 }  // namespace velmir

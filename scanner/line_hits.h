@@ -27,7 +27,8 @@ class line_hits {
   void clear() { keys_.clear(); }
 
   // Hands every hit to `sink` as line `line` of the block and forgets them.
-  void emit(std::size_t line, hit_sink& sink);
+  // False when the sink stopped it.
+  bool emit(std::size_t line, hit_sink& sink);
 
  private:
   // Literal numbers follow their first entry, so ordering by (literal,

@@ -23,17 +23,16 @@ void line_router::set_line(std::size_t start) {
   if (has_zero_) searched_end_ = std::min(window_.substr(0, line_end_).find('\0', start), line_end_);
 }
 
-void line_router::enter_line_of(std::size_t start) {
-  if (hits_.size() > 0) hits_.emit(line_index_, *sink_);
+bool line_router::enter_line_of(std::size_t start) {
+  if (hits_.size() > 0 && !hits_.emit(line_index_, *sink_)) return false;
   std::string_view gap = window_.substr(line_end_, start - line_end_);  // begins with the old line's '\n'
   line_index_ += count_byte(gap, '\n');
   const void* last_newline = ::memrchr(gap.data(), '\n', gap.size());
   set_line(static_cast<std::size_t>(static_cast<const char*>(last_newline) - window_.data()) + 1);
+  return true;
 }
 
-void line_router::finish() {
-  if (hits_.size() > 0) hits_.emit(line_index_, *sink_);
-}
+bool line_router::finish() { return hits_.size() == 0 || hits_.emit(line_index_, *sink_); }
 
 line_router::line line_router::take_current_line() {
   hits_.clear();

@@ -20,15 +20,17 @@ class line_router {
   // window: whole lines; its first line is line `first_line` of the block.
   void begin(std::string_view window, std::size_t first_line, hit_sink& sink);
   // start: where the hit begins in the window. Hits come line by line: never
-  // in a line before the previous hit's; within a line in any order.
-  void add(std::size_t start, std::uint32_t literal) {
-    if (start > line_end_) enter_line_of(start);
+  // in a line before the previous hit's; within a line in any order. False
+  // when the sink stopped the search: add nothing more then.
+  bool add(std::size_t start, std::uint32_t literal) {
+    if (start > line_end_ && !enter_line_of(start)) return false;
     // No name holds a '\n' or a byte 0, so a hit lies wholly in one line,
     // and wholly before or behind the line's first byte 0.
     if (start < searched_end_) hits_.add(literal, start - line_start_);
+    return true;
   }
-  // Hands out the hits of the last line.
-  void finish();
+  // Hands out the hits of the last line; false when the sink stopped it.
+  bool finish();
 
   std::size_t held() const { return hits_.size(); }
 
@@ -43,7 +45,7 @@ class line_router {
   line take_current_line();
 
  private:
-  void enter_line_of(std::size_t start);
+  bool enter_line_of(std::size_t start);
   void set_line(std::size_t start);
 
   line_hits hits_;

@@ -1,6 +1,6 @@
 // The matching interface: a matcher finds the rule names in blocks of source
-// lines; a hit_sink takes what it finds. Every matcher reports exactly the
-// hits of the plain search, in the same order.
+// lines; a hit_sink takes what it finds and may stop the search. Every
+// matcher reports exactly the hits of the plain search, in the same order.
 #pragma once
 
 #include <cstddef>
@@ -12,8 +12,10 @@ class hit_sink {
  public:
   virtual ~hit_sink() = default;
   // line: index of the line within the block, from 0; entry: index in the
-  // rule table; column: byte column within the line, from 1.
-  virtual void on_hit(std::size_t line, std::size_t entry, std::size_t column) = 0;
+  // rule table; column: byte column within the line, from 1. Returns
+  // whether to go on: after false, the matcher hands out no more hits and
+  // returns from scan at once (such as when the report cannot be written).
+  virtual bool on_hit(std::size_t line, std::size_t entry, std::size_t column) = 0;
 };
 
 class matcher {

@@ -14,7 +14,7 @@ void plain_matcher::scan(std::string_view block, hit_sink& sink) {
       for (std::size_t hit; (hit = searched.find(name, from)) != std::string_view::npos;
            from = hit + 1) {
         bool after_letter = hit > from && is_ascii_letter(static_cast<unsigned char>(searched[hit - 1]));
-        if (!after_letter) sink.on_hit(line_index, entry, hit + 1);
+        if (!after_letter && !sink.on_hit(line_index, entry, hit + 1)) return;
       }
     }
     ++line_index;

@@ -35,7 +35,7 @@ const std::string& report_writer::message_of(std::size_t entry) {
   return message;
 }
 
-void report_writer::on_hit(std::size_t line, std::size_t entry, std::size_t column) {
+bool report_writer::on_hit(std::size_t line, std::size_t entry, std::size_t column) {
   const std::string& message = message_of(entry);
   char* start = out_.reserve(prefix_.size() + 2 * max_digits + 1 + message.size());
   char* at = append(start, prefix_);
@@ -44,6 +44,7 @@ void report_writer::on_hit(std::size_t line, std::size_t entry, std::size_t colu
   at = std::to_chars(at, at + max_digits, column).ptr;
   at = append(at, message);
   out_.commit(static_cast<std::size_t>(at - start));
+  return !out_.failed();
 }
 
 }  // namespace velmir

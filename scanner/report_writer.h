@@ -20,7 +20,8 @@ class report_writer final : public hit_sink {
   // Line number of the first line of the block being scanned, from 1.
   void set_first_line(std::size_t line_number) { first_line_ = line_number; }
 
-  void on_hit(std::size_t line, std::size_t entry, std::size_t column) override;
+  // False once the output has failed: nothing more can reach it.
+  bool on_hit(std::size_t line, std::size_t entry, std::size_t column) override;
 
  private:
   const std::string& message_of(std::size_t entry);

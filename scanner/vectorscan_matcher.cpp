@@ -90,33 +90,33 @@ void vectorscan_matcher::scan(std::string_view block, hit_sink& sink) {
         // A single line longer than one call can take.
         std::size_t end = block.find('\n');
         std::string_view line = block.substr(0, end == std::string_view::npos ? end : end + 1);
-        fallback().scan_window(line, first_line, sink);
+        if (!fallback().scan_window(line, first_line, sink)) return;
         block.remove_prefix(line.size());
         ++first_line;
         continue;
       }
       window = block.substr(0, cut + 1);
     }
-    scan_window(window, first_line, sink);
+    if (!scan_window(window, first_line, sink)) return;
     block.remove_prefix(window.size());
     if (!block.empty()) first_line += count_byte(window, '\n');
   }
 }
 
-void vectorscan_matcher::scan_window(std::string_view window, std::size_t first_line, hit_sink& sink) {
+bool vectorscan_matcher::scan_window(std::string_view window, std::size_t first_line, hit_sink& sink) {
   found_.clear();
   scan_state state{reinterpret_cast<const unsigned char*>(window.data()), literals_, found_, held_hits_};
   if (hs_scan(database_.get(), window.data(), static_cast<unsigned int>(window.size()), 0, scratch_.get(),
               on_match, &state) != HS_SUCCESS) {
     // Stopped for holding too many hits, or failed: nothing of this window
     // has gone out yet, so the hash engine searches it whole.
-    fallback().scan_window(window, first_line, sink);
-    return;
+    return fallback().scan_window(window, first_line, sink);
   }
   if (state.out_of_order) std::sort(found_.begin(), found_.end());
   router_.begin(window, first_line, sink);
-  for (std::uint64_t hit : found_) router_.add(static_cast<std::size_t>(hit >> 32), static_cast<std::uint32_t>(hit));
-  router_.finish();
+  for (std::uint64_t hit : found_)
+    if (!router_.add(static_cast<std::size_t>(hit >> 32), static_cast<std::uint32_t>(hit))) return false;
+  return router_.finish();
 }
 
 hash_matcher& vectorscan_matcher::fallback() {

@@ -52,7 +52,8 @@ class vectorscan_matcher final : public matcher {
   vectorscan_matcher(const rule_table& table, literal_set literals, database_ptr database, scratch_ptr scratch,
                      std::size_t window, std::size_t held_hits);
 
-  void scan_window(std::string_view window, std::size_t first_line, hit_sink& sink);
+  // False when the sink stopped it.
+  bool scan_window(std::string_view window, std::size_t first_line, hit_sink& sink);
   hash_matcher& fallback();
 
   const rule_table& table_;

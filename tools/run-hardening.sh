@@ -60,9 +60,12 @@ valgrind_tests build/scanner_tests 'VelmirRun.*' || failed=1
 # posix_spawn cannot report a failed exec under valgrind, which runs the
 # child's vfork as a fork: the one test of a scanner that cannot start
 # stays with the normal suites, and so do the runs with /proc hidden, since
-# valgrind itself cannot start without /proc.
+# valgrind itself cannot start without /proc, and the test of a host with few
+# descriptors: valgrind keeps descriptors of its own and refuses to lower
+# the limit.
 valgrind_tests build/velmir_host_program_tests \
-  '*-HostRoad.AScannerThatFailsToStartStopsTheRunAndLeavesNothing:HostOwnFolder.*' || failed=1
+  '*-HostRoad.AScannerThatFailsToStartStopsTheRunAndLeavesNothing:HostOwnFolder.*:HostRoad.FewFreeDescriptorsStillLeaveNothingBehind' \
+  || failed=1
 
 # A test may expect a child to fail, so the logs have the last word. A
 # process that a signal ended (the host's interrupt tests) holds memory by

@@ -11,6 +11,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine_choice.h"
@@ -137,6 +138,41 @@ void PrintTo(const made_case& c, std::ostream* out) { *out << c.what; }
 class made : public engines_agree, public ::testing::WithParamInterface<made_case> {};
 
 TEST_P(made, EveryEngineWritesWhatThePlainSearchWrites) { expect_same_as_plain(GetParam().names, GetParam().source); }
+
+// Takes `wanted` hits, then tells the engine to stop.
+struct stopping_sink final : velmir::hit_sink {
+  using hit = std::tuple<std::size_t, std::size_t, std::size_t>;  // line, entry, column
+  std::size_t wanted;
+  std::vector<hit> taken;
+  explicit stopping_sink(std::size_t wanted) : wanted(wanted) {}
+  bool on_hit(std::size_t line, std::size_t entry, std::size_t column) override {
+    taken.emplace_back(line, entry, column);
+    return taken.size() < wanted;
+  }
+};
+
+// As when the report can no longer be written: not one hit after the stop,
+// and nothing of a stopped scan left over for the next.
+TEST_P(made, EveryEngineStopsAtOnceWhenItsSinkSaysSo) {
+  std::string block = GetParam().source;
+  // Text mode has already dropped these bytes when an engine sees a block.
+  std::erase_if(block, [](char c) { return c == '\r' || c == '\x1a'; });
+  const rule_table table = table_of(GetParam().names);
+  velmir::plain_matcher plain(table);
+  stopping_sink all(SIZE_MAX);
+  plain.scan(block, all);
+  for (const engine_kind& kind : engines) {
+    std::unique_ptr<matcher> engine = kind.make(table, block.size());
+    ASSERT_NE(engine, nullptr) << kind.name;
+    for (std::size_t wanted = 1; wanted <= all.taken.size(); ++wanted) {
+      stopping_sink sink(wanted);
+      engine->scan(block, sink);
+      const std::vector<stopping_sink::hit> first(all.taken.begin(),
+                                                  all.taken.begin() + static_cast<std::ptrdiff_t>(wanted));
+      ASSERT_EQ(sink.taken, first) << kind.name << ", stopped after " << wanted << " hits";
+    }
+  }
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, made, ::testing::ValuesIn(made_cases), [](const auto& info) {
   std::string name = info.param.what;

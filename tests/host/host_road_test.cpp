@@ -1,11 +1,14 @@
 // The whole road: host -> scanner -> capture file -> filter library -> host,
 // with the scanner and filter library beside the host in the build folder.
+#include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <thread>
 
 #include "host_program_fixture.h"
@@ -59,14 +62,30 @@ TEST_F(HostRoad, AMissingSourceFileGivesTheScannersMessagesAndStatus2) {
   EXPECT_EQ(result.exit_status, 2);
 }
 
-TEST_F(HostRoad, ARuleFileThatDoesNotLoadGivesTheScannersMessageAndStatus2) {
-  write_file(in_tree("src/a.c"), one_hit_source);
+// Checked once before the walk, by the scanner, default or named: its own
+// words once, however many files there are, and none of them scanned.
+TEST_F(HostRoad, ARuleFileThatDoesNotLoadGivesTheScannersMessageOnceAndStatus2) {
+  for (const char* name : {"src/a.c", "src/b.c", "src/c/d.c"}) write_file(in_tree(name), one_hit_source);
   write_file(in_tree("no-warnings.ini"), "[APIS]\nNAME=1;TEXT;FIX\n[MESSAGES]\n");
-  for (const std::string rules : {"missing.ini", "no-warnings.ini"}) {
-    const program_result result = host({rules, "src/a.c"});
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "velmir-host: src/a.c: Error Loading VELMIR.INI. Tried " + rules + ".\n");
-    EXPECT_EQ(result.exit_status, 2);
+  std::string too_many;
+  for (int entry = 0; entry <= 5000; ++entry) too_many += "NAME" + std::to_string(entry) + "=1;TEXT;FIX\n";
+  write_rules("too-many.ini", too_many);
+  const std::pair<std::string, std::string> cases[] = {
+      {"missing.ini", "velmir-host: Error Loading VELMIR.INI. Tried missing.ini.\n"},
+      {"no-warnings.ini", "velmir-host: Error Loading VELMIR.INI. Tried no-warnings.ini.\n"},
+      {"too-many.ini",
+       "velmir-host: Error.  Max Items for INI is 5000.\n"
+       "velmir-host: Error Loading VELMIR.INI. Tried too-many.ini.\n"},
+  };
+  for (const auto& [rules, message] : cases) {
+    for (const std::vector<std::string>& scanner : {std::vector<std::string>{}, {"--scanner", SCANNER_PROGRAM}}) {
+      std::vector<std::string> arguments = scanner;
+      arguments.insert(arguments.end(), {rules, "src", "missing.c"});
+      const program_result result = host(arguments);
+      EXPECT_EQ(result.out, "") << rules;
+      EXPECT_EQ(result.err, message) << rules;
+      EXPECT_EQ(result.exit_status, 2) << rules;
+    }
   }
 }
 
@@ -162,6 +181,19 @@ TEST_F(HostRoad, TheRuleFileIsNotCheckedWhenItsFolderIsWalked) {
   EXPECT_EQ(result.out, "./a.c:12:5: warning: NAME,TEXT. Fix: FIX\n");
 }
 
+TEST_F(HostRoad, TheHostsOwnOutputFilesAreNotCheckedWhenTheirFolderIsWalked) {
+  write_file(in_tree("a.c"), one_hit_source);
+  // Standard output and error land in the tree as "stdout" and "stderr";
+  // the missing NAME.c puts the name into standard error too.
+  const program_result result =
+      run_program({HOST_PROGRAM, "--jobs", "1", "rules.ini", "NAME.c", "."}, tree(), tmp.path(), tree());
+  EXPECT_EQ(result.out, "./a.c:12:5: warning: NAME,TEXT. Fix: FIX\n");
+  EXPECT_EQ(result.err,
+            "velmir-host: NAME.c: File not found!\n"
+            "velmir-host: NAME.c: Error processing the file!\n");
+  EXPECT_TRUE(entries_of(tmp.path()).empty());
+}
+
 TEST_F(HostRoad, JsonLinesParseAndCarryTheFields) {
   write_file(in_tree("src/a.c"), one_hit_source);
   const program_result result = host({"--format", "json", "rules.ini", "src/a.c", "missing.c"});
@@ -228,8 +260,8 @@ TEST_F(HostRoad, AScannerThatFailsToStartStopsTheRunAndLeavesNothing) {
   write_file(in_tree("a.c"), one_hit_source);
   const program_result result = host({"--scanner", "./broken-scanner", "rules.ini", "a.c", "a.c"});
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err,
-            "velmir-host: a.c: cannot start the scanner ./broken-scanner: No such file or directory\n");
+  // The check of the rule file is the scanner's first run.
+  EXPECT_EQ(result.err, "velmir-host: cannot start the scanner ./broken-scanner: No such file or directory\n");
   EXPECT_EQ(result.exit_status, 2);
 }
 
@@ -293,6 +325,66 @@ TEST_F(HostRoad, ASignalEndsTheRunAndTheScannersAndLeavesNothing) {
     const program_result result = finish_program(pid, io.path());
     EXPECT_EQ(result.signal, signal_number);
     EXPECT_TRUE(entries_of(tmp.path()).empty()) << "the private directory is gone";
+  }
+}
+
+// A filter that calls exit(0) in its RUN, with three slow scanners running
+// ahead: the host ends them, removes its private directory and does not
+// report success. The scanners, orphaned when the host ends, come to this
+// test as their subreaper, so that it sees how they ended.
+TEST_F(HostRoad, AFilterThatExitsInItsRunLeavesNothingAndGivesStatus2) {
+  write_file(in_tree("a.c"), "print quick\n");
+  write_file(in_tree("slow.c"), "sleep 5000\n");
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  const program_result result = host({"--jobs", "4", "--scanner", FAKE_SCANNER, "--filter", EXIT_FILTER, "rules.ini",
+                                      "a.c", "slow.c", "slow.c", "slow.c"});
+  int orphans = 0;
+  for (int status; ::waitpid(-1, &status, 0) > 0; ++orphans)
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "a scanner was left running";
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+  EXPECT_EQ(orphans, 3);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "velmir-host: the filter ended the process during a run\n");
+  EXPECT_EQ(result.exit_status, 2);
+}
+
+// The limit of open files under which a program started by this test has
+// exactly `free` descriptors left: those it inherits keep their numbers,
+// which may lie anywhere.
+int limit_leaving(int free) {
+  std::set<int> inherited;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::stoi(entry.path().filename().string());
+    const int flags = ::fcntl(fd, F_GETFD);
+    if (flags >= 0 && (flags & FD_CLOEXEC) == 0) inherited.insert(fd);
+  }
+  int fd = 2;
+  while (free > 0)
+    if (!inherited.contains(++fd)) --free;
+  return fd + 1;
+}
+
+// Few descriptors left (as under ulimit -n 4): a run is either the same as
+// with many, or says what failed with status 2; it never leaves its private
+// directory behind.
+TEST_F(HostRoad, FewFreeDescriptorsStillLeaveNothingBehind) {
+#ifdef VELMIR_SANITIZED
+  GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own; the normal build runs this";
+#endif
+  write_file(in_tree("a.c"), one_hit_source);
+  const std::vector<std::string> arguments = {"--jobs", "4", "rules.ini", "a.c", "a.c", "a.c"};
+  const program_result unlimited = host(arguments);
+  for (const int free : {1, 2, 3}) {
+    const std::string limit = std::to_string(limit_leaving(free));
+    std::vector<std::string> limited = {"/bin/sh", "-c", "ulimit -n " + limit + " && exec \"$0\" \"$@\"",
+                                        HOST_PROGRAM};
+    limited.insert(limited.end(), arguments.begin(), arguments.end());
+    const program_result result = run_program(limited, tree(), tmp.path(), io.path());
+    EXPECT_TRUE(entries_of(tmp.path()).empty()) << free << " free";
+    if (result.exit_status == unlimited.exit_status && result.out == unlimited.out && result.err == unlimited.err)
+      continue;
+    EXPECT_EQ(result.exit_status, 2) << free << " free";
+    EXPECT_EQ(result.err.rfind("velmir-host: ", 0), 0u) << free << " free: " << result.err;
   }
 }
 

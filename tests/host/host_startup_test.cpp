@@ -30,6 +30,18 @@ TEST_F(HostStartup, HelpAndVersion) {
   EXPECT_EQ(version.out.rfind("velmir-host ", 0), 0u);
 }
 
+TEST_F(HostStartup, HelpAndVersionThatCannotBeWrittenSaySoWithStatus2) {
+  for (const char* option : {"--help", "--version"}) {
+    // The host's standard output opens through the link onto the full disk.
+    std::filesystem::create_symlink("/dev/full", io / "stdout");
+    const pid_t pid = start_program({HOST_PROGRAM, option}, tree(), tmp.path(), io.path());
+    std::filesystem::remove(io / "stdout");
+    const program_result result = finish_program(pid, io.path());
+    EXPECT_EQ(result.exit_status, 2) << option;
+    EXPECT_EQ(result.err, "velmir-host: cannot write the output: No space left on device\n") << option;
+  }
+}
+
 TEST_F(HostStartup, ScannerThatIsMissingOrNotAProgram) {
   write_file(in_tree("a.c"), "text\n");
   write_file(in_tree("not-a-program"), "text\n");

@@ -42,34 +42,48 @@ class SourceWalk : public ::testing::Test {
   scratch_dir dir;
 };
 
+file_identity identity_of(const std::string& path) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0) throw std::runtime_error("cannot stat " + path);
+  return {status.st_dev, status.st_ino};
+}
+
 TEST_F(SourceWalk, RegularTextFilesInByteWiseOrderOfTheirPaths) {
-  const walked_sources walked = walk_sources({dir / "tree"}, dir / "tree/rules.ini");
+  const walked_sources walked = walk_sources({dir / "tree"}, files_left_out_of_walks(dir / "tree/rules.ini"));
   // "a-b.c" < "a.c" < "a/z.c": '-' < '.' < '/'; upper case before lower.
   EXPECT_EQ(walked.files, under_tree({"B.c", "a-b.c", "a.c", "a/z.c", "b.c", "deep/er/x.c", "late-zero.c"}));
   EXPECT_TRUE(walked.errors.empty());
 }
 
 TEST_F(SourceWalk, TrailingSlashGivesNoDoubleSlash) {
-  const walked_sources walked = walk_sources({dir / "tree/a/"}, "");
+  const walked_sources walked = walk_sources({dir / "tree/a/"}, {});
   EXPECT_EQ(walked.files, std::vector<std::string>{dir / "tree/a/z.c"});
 }
 
 TEST_F(SourceWalk, FilesNamedOnTheCommandLineAreAlwaysCheckedInTheirOrder) {
   const std::vector<std::string> named = under_tree({"binary.c", ".hidden.c", "link.c", "rules.ini", "missing.c", "fifo"});
-  const walked_sources walked = walk_sources(named, dir / "tree/rules.ini");
+  const walked_sources walked =
+      walk_sources(named, {identity_of(dir / "tree/rules.ini"), identity_of(dir / "tree/b.c")});
   EXPECT_EQ(walked.files, named);
+}
+
+// As the host's report file is, whatever name the walk meets it by.
+TEST_F(SourceWalk, AFileLeftOutIsSkippedByItsIdentityUnderEveryName) {
+  ::link((dir / "tree/b.c").c_str(), (dir / "tree/deep/b-again.c").c_str());
+  const walked_sources walked = walk_sources({dir / "tree"}, {identity_of(dir / "tree/b.c")});
+  EXPECT_EQ(walked.files, under_tree({"B.c", "a-b.c", "a.c", "a/z.c", "deep/er/x.c", "late-zero.c", "rules.ini"}));
 }
 
 TEST_F(SourceWalk, EachPathInItsTurnAndHiddenFolderNamedIsWalked) {
   const walked_sources walked =
-      walk_sources({dir / "tree/b.c", dir / "tree/.git", dir / "tree/a", dir / "tree/a"}, "");
+      walk_sources({dir / "tree/b.c", dir / "tree/.git", dir / "tree/a", dir / "tree/a"}, {});
   EXPECT_EQ(walked.files, under_tree({"b.c", ".git/config", "a/z.c", "a/z.c"}));
 }
 
 TEST_F(SourceWalk, AFolderThatCannotBeReadIsReportedAndTheRestWalked) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
   ::chmod((dir / "tree/deep").c_str(), 0);
-  const walked_sources walked = walk_sources({dir / "tree"}, "");
+  const walked_sources walked = walk_sources({dir / "tree"}, {});
   ::chmod((dir / "tree/deep").c_str(), 0700);
   ASSERT_EQ(walked.errors.size(), 1u);
   EXPECT_NE(walked.errors[0].find(dir / "tree/deep"), std::string::npos);

@@ -12,8 +12,9 @@ using hit = std::tuple<std::size_t, std::size_t, std::size_t>;  // line, entry, 
 
 struct recording_sink : velmir::hit_sink {
   std::vector<hit> hits;
-  void on_hit(std::size_t line, std::size_t entry, std::size_t column) override {
+  bool on_hit(std::size_t line, std::size_t entry, std::size_t column) override {
     hits.emplace_back(line, entry, column);
+    return true;
   }
 };
 

@@ -1,0 +1,17 @@
+// The rule file, checked once before anything is walked or scanned: a rule
+// file that does not load would otherwise give the same error for every file.
+// The scanner itself is the judge, so that the user reads its own words and
+// any scanner given with --scanner is judged by its own loader.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace velmir::host {
+
+// Runs scanner once on an empty source. Returns what to report before
+// stopping: the scanner's lines when it says that it could not load rules,
+// or why the check itself failed; empty when the run can go on.
+std::vector<std::string> check_rule_file(const std::string& scanner, const std::string& rules);
+
+}  // namespace velmir::host
