@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +14,17 @@
 #include "host/scanner_process.h"
 
 namespace velmir::host {
+namespace {
+
+void add_problem(std::string& problems, const std::string& problem) {
+  if (problem.empty()) return;
+  if (!problems.empty()) problems += "; ";
+  problems += problem;
+}
+
+int open_pidfd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+
+}  // namespace
 
 scan_pipeline::scan_pipeline(std::string scanner, std::string rules,
                              const std::vector<std::string>& sources, std::string capture_dir,
@@ -25,13 +38,9 @@ scan_pipeline::scan_pipeline(std::string scanner, std::string rules,
       jobs_(sources.size()) {}
 
 scan_pipeline::~scan_pipeline() {
-  for (const auto& [pid, index] : running_) ::kill(pid, SIGKILL);
-  for (const auto& [pid, index] : running_) {
-    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    auto lock = interrupt_guard::hold();
-    interrupt_guard::forget_child(pid);
-  }
+  for (const running_scanner& scanner : running_) ::kill(scanner.pid, SIGKILL);
+  std::string ignored;
+  for (const running_scanner& scanner : running_) reap(scanner, ignored);
 }
 
 std::string scan_pipeline::capture_path(std::size_t index) const {
@@ -40,11 +49,13 @@ std::string scan_pipeline::capture_path(std::size_t index) const {
 
 void scan_pipeline::start_ahead(std::size_t current) {
   while (next_to_start_ < jobs_.size() && next_to_start_ < current + lookahead_ &&
-         running_.size() < width_)
-    start(next_to_start_++);
+         running_.size() < width_) {
+    if (start(next_to_start_, !running_.empty()) == start_result::try_later) return;
+    ++next_to_start_;
+  }
 }
 
-void scan_pipeline::start(std::size_t index) {
+scan_pipeline::start_result scan_pipeline::start(std::size_t index, bool may_wait) {
   job& started = jobs_[index];
   const std::string capture = capture_path(index);
   auto lock = interrupt_guard::hold();
@@ -52,45 +63,75 @@ void scan_pipeline::start(std::size_t index) {
   if (fd < 0) {
     started.start_error = "cannot make the capture file " + capture + ": " + std::strerror(errno);
     started.state = job_state::ended;
-    return;
+    return start_result::failed;
   }
   started.capture_made = true;
   const started_scanner scanner = start_scanner(scanner_, rules_, sources_[index], fd);
+  started.close_error.clear();
   if (::close(fd) != 0)
     started.close_error = "cannot close the capture file " + capture + ": " + std::strerror(errno);
+  // Out of processes for a moment: a scanner that ends gives one back.
+  if (scanner.temporary_failure && may_wait) return start_result::try_later;
   if (!scanner.error.empty()) {
     started.start_error = scanner.error;
     started.state = job_state::ended;
-    return;
+    return start_result::failed;
   }
+  const int pidfd = open_pidfd(scanner.pid);
+  if (pidfd < 0) {
+    started.start_error = std::string("cannot watch the scanner: ") + std::strerror(errno);
+    started.state = job_state::ended;
+    ::kill(scanner.pid, SIGKILL);
+    while (::waitpid(scanner.pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return start_result::failed;
+  }
+  ::fcntl(pidfd, F_SETFD, FD_CLOEXEC);
   started.state = job_state::running;
-  running_.emplace(scanner.pid, index);
+  running_.push_back({scanner.pid, pidfd, index});
   interrupt_guard::watch_child(scanner.pid);
+  return start_result::started;
+}
+
+int scan_pipeline::reap(const running_scanner& scanner, std::string& error) {
+  int wait_status = 0;
+  auto lock = interrupt_guard::hold();
+  interrupt_guard::forget_child(scanner.pid);
+  pid_t reaped;
+  do {
+    reaped = ::waitpid(scanner.pid, &wait_status, 0);
+  } while (reaped < 0 && errno == EINTR);
+  if (reaped < 0) error = std::string("cannot wait for the scanner: ") + std::strerror(errno);
+  ::close(scanner.pidfd);
+  return wait_status;
 }
 
 void scan_pipeline::reap_one() {
-  int wait_status = 0;
-  pid_t pid;
+  std::vector<pollfd> watched;
+  for (const running_scanner& scanner : running_) watched.push_back({scanner.pidfd, POLLIN, 0});
+  int ready;
   do {
-    pid = ::waitpid(-1, &wait_status, 0);
-  } while (pid < 0 && errno == EINTR);
-  if (pid < 0) {
-    const std::string why = std::string("cannot wait for the scanner: ") + std::strerror(errno);
-    for (const auto& [lost, index] : running_) {
-      jobs_[index].start_error = why;
-      jobs_[index].state = job_state::ended;
+    ready = ::poll(watched.data(), watched.size(), -1);
+  } while (ready < 0 && errno == EINTR);
+  const std::string poll_error = ready < 0 ? std::string("cannot wait for the scanner: ") + std::strerror(errno) : "";
+  if (ready < 0)
+    for (const running_scanner& scanner : running_) ::kill(scanner.pid, SIGKILL);
+
+  bool died_of_a_signal = false;
+  std::vector<running_scanner> still_running;
+  for (std::size_t slot = 0; slot < running_.size(); ++slot) {
+    if (ready >= 0 && watched[slot].revents == 0) {
+      still_running.push_back(running_[slot]);
+      continue;
     }
-    running_.clear();
-    return;
+    job& ended = jobs_[running_[slot].index];
+    ended.wait_status = reap(running_[slot], ended.start_error);
+    if (!poll_error.empty()) ended.start_error = poll_error;
+    ended.state = job_state::ended;
+    died_of_a_signal |= WIFSIGNALED(ended.wait_status);
   }
-  const auto found = running_.find(pid);
-  if (found == running_.end()) return;  // not one of the scanners
-  job& ended = jobs_[found->second];
-  ended.wait_status = wait_status;
-  ended.state = job_state::ended;
-  running_.erase(found);
-  auto lock = interrupt_guard::hold();
-  interrupt_guard::forget_child(pid);
+  running_ = std::move(still_running);
+  if (died_of_a_signal) interrupt_guard::end_if_interrupted();
 }
 
 scan_pipeline::outcome scan_pipeline::run_into(std::size_t index, const std::string& output_path) {
@@ -115,10 +156,14 @@ scan_pipeline::outcome scan_pipeline::run_into(std::size_t index, const std::str
     if (std::rename(capture_path(index).c_str(), output_path.c_str()) != 0)
       move_problem = "cannot place the capture at " + output_path + ": " + std::strerror(errno);
   }
-  if (!wanted.start_error.empty()) return {-1, wanted.start_error, true};
-  if (!move_problem.empty()) return {-1, move_problem, false};
+  std::string problems = wanted.start_error;
+  add_problem(problems, wanted.close_error);
+  add_problem(problems, move_problem);
+  if (!wanted.start_error.empty()) return {-1, problems, true};
+  if (!move_problem.empty()) return {-1, problems, false};
   const scanner_end end = read_wait_status(wanted.wait_status);
-  return {static_cast<int16_t>(end.status), end.problem.empty() ? wanted.close_error : end.problem, false};
+  add_problem(problems, end.problem);
+  return {static_cast<int16_t>(end.status), problems, false};
 }
 
 }  // namespace velmir::host

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
-#include <unordered_map>
 #include <vector>
 
 namespace velmir::host {
@@ -43,10 +42,22 @@ class scan_pipeline {
     int wait_status = 0;
   };
 
+  // A started scanner, watched through a descriptor of its process so that
+  // the host waits for its own scanners only.
+  struct running_scanner {
+    pid_t pid;
+    int pidfd;
+    std::size_t index;
+  };
+  enum class start_result { started, failed, try_later };
+
   std::string capture_path(std::size_t index) const;
   void start_ahead(std::size_t current);
-  void start(std::size_t index);
+  start_result start(std::size_t index, bool may_wait);
   void reap_one();
+  // Forgets the scanner before reaping it, so that its pid cannot be reused
+  // while the cleanup might still end it; returns its wait status.
+  int reap(const running_scanner& scanner, std::string& error);
 
   const std::string scanner_;
   const std::string rules_;
@@ -58,7 +69,7 @@ class scan_pipeline {
   const std::size_t lookahead_;
   std::vector<job> jobs_;
   std::size_t next_to_start_ = 0;
-  std::unordered_map<pid_t, std::size_t> running_;
+  std::vector<running_scanner> running_;
 };
 
 }  // namespace velmir::host
