@@ -102,7 +102,7 @@ int scan_pipeline::reap(const running_scanner& scanner, std::string& error) {
     reaped = ::waitpid(scanner.pid, &wait_status, 0);
   } while (reaped < 0 && errno == EINTR);
   if (reaped < 0) error = std::string("cannot wait for the scanner: ") + std::strerror(errno);
-  ::close(scanner.pidfd);
+  ::close(scanner.pidfd);  // only a watch: its close has nothing to lose
   return wait_status;
 }
 
