@@ -81,8 +81,12 @@ std::string start() {
   children_defaults = watched_signals;
   if (!ignored_on_entry(SIGPIPE)) sigaddset(&children_defaults, SIGPIPE);
 
+  // SIGCHLD too, so that it waits for the scan pipeline rather than be
+  // taken by the watching thread.
+  sigset_t blocked = watched_signals;
+  sigaddset(&blocked, SIGCHLD);
   sigset_t previous;
-  ::pthread_sigmask(SIG_BLOCK, &watched_signals, &previous);
+  ::pthread_sigmask(SIG_BLOCK, &blocked, &previous);
   signal_fd = ::signalfd(-1, &watched_signals, SFD_CLOEXEC);
   if (signal_fd < 0) {
     const std::string why = std::string("cannot watch for signals: ") + std::strerror(errno);

@@ -11,8 +11,9 @@
 
 namespace velmir::host::interrupt_guard {
 
-// Blocks the watched signals in the calling thread (and so in every thread
-// it starts later) and starts the watching thread, the first time only.
+// Blocks the watched signals and SIGCHLD in the calling thread (and so in
+// every thread it starts later) and starts the watching thread, the first
+// time only.
 // Call before other threads. Returns why the watch could not start, or "".
 std::string start();
 

@@ -5,8 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/syscall.h>
+#include <ctime>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,7 +21,29 @@ void add_problem(std::string& problems, const std::string& problem) {
   problems += problem;
 }
 
-int open_pidfd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+sigset_t just_sigchld() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGCHLD);
+  return set;
+}
+
+// Whether the scanner has ended, leaving it unreaped; an error counts as
+// ended, so that reaping it reports the error.
+bool has_ended(pid_t scanner) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(scanner), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+         info.si_pid == scanner;
+}
+
+// Waits for the next SIGCHLD, of any child. It stays pending while blocked
+// in every thread; a thread that does not block it may take it unseen, so
+// the wait gives up after a while and the caller looks again.
+void wait_for_a_child_to_end() {
+  const sigset_t set = just_sigchld();
+  const timespec a_while = {0, 200'000'000};
+  ::sigtimedwait(&set, nullptr, &a_while);
+}
 
 }  // namespace
 
@@ -35,12 +56,16 @@ scan_pipeline::scan_pipeline(std::string scanner, std::string rules,
       capture_dir_(std::move(capture_dir)),
       width_(static_cast<std::size_t>(width < 1 ? 1 : width)),
       lookahead_(4 * width_),
-      jobs_(sources.size()) {}
+      jobs_(sources.size()) {
+  const sigset_t sigchld = just_sigchld();
+  ::pthread_sigmask(SIG_BLOCK, &sigchld, &mask_before_);
+}
 
 scan_pipeline::~scan_pipeline() {
   for (const running_scanner& scanner : running_) ::kill(scanner.pid, SIGKILL);
   std::string ignored;
-  for (const running_scanner& scanner : running_) reap(scanner, ignored);
+  for (const running_scanner& scanner : running_) reap(scanner.pid, ignored);
+  ::pthread_sigmask(SIG_SETMASK, &mask_before_, nullptr);
 }
 
 std::string scan_pipeline::capture_path(std::size_t index) const {
@@ -77,61 +102,46 @@ scan_pipeline::start_result scan_pipeline::start(std::size_t index, bool may_wai
     started.state = job_state::ended;
     return start_result::failed;
   }
-  const int pidfd = open_pidfd(scanner.pid);
-  if (pidfd < 0) {
-    started.start_error = std::string("cannot watch the scanner: ") + std::strerror(errno);
-    started.state = job_state::ended;
-    ::kill(scanner.pid, SIGKILL);
-    while (::waitpid(scanner.pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    return start_result::failed;
-  }
-  ::fcntl(pidfd, F_SETFD, FD_CLOEXEC);
   started.state = job_state::running;
-  running_.push_back({scanner.pid, pidfd, index});
+  running_.push_back({scanner.pid, index});
   interrupt_guard::watch_child(scanner.pid);
   return start_result::started;
 }
 
-int scan_pipeline::reap(const running_scanner& scanner, std::string& error) {
+int scan_pipeline::reap(pid_t scanner, std::string& error) {
   int wait_status = 0;
   auto lock = interrupt_guard::hold();
-  interrupt_guard::forget_child(scanner.pid);
+  interrupt_guard::forget_child(scanner);
   pid_t reaped;
   do {
-    reaped = ::waitpid(scanner.pid, &wait_status, 0);
+    reaped = ::waitpid(scanner, &wait_status, 0);
   } while (reaped < 0 && errno == EINTR);
   if (reaped < 0) error = std::string("cannot wait for the scanner: ") + std::strerror(errno);
-  ::close(scanner.pidfd);  // only a watch: its close has nothing to lose
   return wait_status;
 }
 
+// Waits for the scanners alone: a loaded filter may have children of its own.
 void scan_pipeline::reap_one() {
-  std::vector<pollfd> watched;
-  for (const running_scanner& scanner : running_) watched.push_back({scanner.pidfd, POLLIN, 0});
-  int ready;
-  do {
-    ready = ::poll(watched.data(), watched.size(), -1);
-  } while (ready < 0 && errno == EINTR);
-  const std::string poll_error = ready < 0 ? std::string("cannot wait for the scanner: ") + std::strerror(errno) : "";
-  if (ready < 0)
-    for (const running_scanner& scanner : running_) ::kill(scanner.pid, SIGKILL);
-
-  bool died_of_a_signal = false;
-  std::vector<running_scanner> still_running;
-  for (std::size_t slot = 0; slot < running_.size(); ++slot) {
-    if (ready >= 0 && watched[slot].revents == 0) {
-      still_running.push_back(running_[slot]);
-      continue;
+  for (;;) {
+    bool died_of_a_signal = false;
+    std::vector<running_scanner> still_running;
+    for (const running_scanner& scanner : running_) {
+      if (!has_ended(scanner.pid)) {
+        still_running.push_back(scanner);
+        continue;
+      }
+      job& ended = jobs_[scanner.index];
+      ended.wait_status = reap(scanner.pid, ended.start_error);
+      ended.state = job_state::ended;
+      died_of_a_signal |= WIFSIGNALED(ended.wait_status);
     }
-    job& ended = jobs_[running_[slot].index];
-    ended.wait_status = reap(running_[slot], ended.start_error);
-    if (!poll_error.empty()) ended.start_error = poll_error;
-    ended.state = job_state::ended;
-    died_of_a_signal |= WIFSIGNALED(ended.wait_status);
+    if (still_running.size() < running_.size()) {
+      running_ = std::move(still_running);
+      if (died_of_a_signal) interrupt_guard::end_if_interrupted();
+      return;
+    }
+    wait_for_a_child_to_end();
   }
-  running_ = std::move(still_running);
-  if (died_of_a_signal) interrupt_guard::end_if_interrupted();
 }
 
 scan_pipeline::outcome scan_pipeline::run_into(std::size_t index, const std::string& output_path) {

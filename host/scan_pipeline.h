@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <signal.h>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -42,11 +43,8 @@ class scan_pipeline {
     int wait_status = 0;
   };
 
-  // A started scanner, watched through a descriptor of its process so that
-  // the host waits for its own scanners only.
   struct running_scanner {
     pid_t pid;
-    int pidfd;
     std::size_t index;
   };
   enum class start_result { started, failed, try_later };
@@ -57,7 +55,7 @@ class scan_pipeline {
   void reap_one();
   // Forgets the scanner before reaping it, so that its pid cannot be reused
   // while the cleanup might still end it; returns its wait status.
-  int reap(const running_scanner& scanner, std::string& error);
+  int reap(pid_t scanner, std::string& error);
 
   const std::string scanner_;
   const std::string rules_;
@@ -70,6 +68,7 @@ class scan_pipeline {
   std::vector<job> jobs_;
   std::size_t next_to_start_ = 0;
   std::vector<running_scanner> running_;
+  sigset_t mask_before_;  // the caller's signal mask before SIGCHLD was blocked
 };
 
 }  // namespace velmir::host

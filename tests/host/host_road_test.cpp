@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -26,14 +27,21 @@ class HostRoad : public HostProgram {
     write_file(in_tree(name), "[APIS]\n" + apis + other_sections);
   }
 
-  // Waits until the first scanner runs: its capture is in the private directory.
-  bool first_scanner_runs() const {
+  // Waits a while for condition to hold; returns whether it did.
+  static bool soon(const std::function<bool()>& condition) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-      for (const std::string& name : entries_of(tmp.path()))
-        if (std::filesystem::exists(tmp / (name + "/captures/0"))) return true;
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    return true;
+  }
+
+  // Whether the first scanner is being started: its capture is in the
+  // private directory.
+  bool first_capture_made() const {
+    for (const std::string& name : entries_of(tmp.path()))
+      if (std::filesystem::exists(tmp / (name + "/captures/0"))) return true;
     return false;
   }
 };
@@ -244,12 +252,11 @@ TEST_F(HostRoad, ASignalEndsTheRunAndTheScannersAndLeavesNothing) {
   for (const int signal_number : {SIGTERM, SIGINT}) {
     const pid_t pid = start_program({HOST_PROGRAM, "--scanner", FAKE_SCANNER, "rules.ini", "slow.c", "slow.c"},
                                     tree(), tmp.path(), io.path());
-    ASSERT_TRUE(first_scanner_runs());
+    ASSERT_TRUE(soon([&] { return !entries_of(scanners).empty(); })) << "no scanner ran";
     ::kill(pid, signal_number);
     const program_result result = finish_program(pid, io.path());
     EXPECT_EQ(result.signal, signal_number);
     EXPECT_TRUE(entries_of(tmp.path()).empty()) << "the private directory is gone";
-    EXPECT_FALSE(entries_of(scanners).empty()) << "the scanner ran";
     EXPECT_EQ(processes_left(scanners), std::vector<pid_t>()) << "scanners outlived the host";
     for (const std::string& name : entries_of(scanners)) std::filesystem::remove(scanners + "/" + name);
   }
@@ -263,7 +270,7 @@ TEST_F(HostRoad, ASignalIgnoredOnEntryStaysIgnoredInTheHostAndItsScanners) {
     const pid_t pid = start_program({"/bin/sh", "-c", "trap '' " + std::to_string(signal_number) + "; exec \"$0\" \"$@\"",
                                      HOST_PROGRAM, "--scanner", FAKE_SCANNER, "rules.ini", "slow.c"},
                                     tree(), tmp.path(), io.path());
-    ASSERT_TRUE(first_scanner_runs());
+    ASSERT_TRUE(soon([this] { return first_capture_made(); }));
     ::kill(pid, signal_number);
     const program_result result = finish_program(pid, io.path());
     EXPECT_EQ(result.signal, 0) << signal_number;
