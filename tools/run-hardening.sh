@@ -57,9 +57,11 @@ echo "End-to-end tests under valgrind..."
 valgrind_tests build/scanner_tests 'VelmirRun.*' || failed=1
 # posix_spawn cannot report a failed exec under valgrind, which runs the
 # child's vfork as a fork: the one test of a scanner that cannot start
-# stays with the normal suites.
+# stays with the normal suites. So do the tests of process limits: they run
+# the host as nobody, whose valgrind cannot take over the log that its
+# launcher, under the same pid, opened as root.
 valgrind_tests build/velmir_host_program_tests \
-  '*-HostRoad.AScannerThatFailsToStartStopsTheRunAndLeavesNothing' || failed=1
+  '*-HostRoad.AScannerThatFailsToStartStopsTheRunAndLeavesNothing:HostRoad.AProcessLimitSlowsParallelRunsButCutsNothingShort:HostStartup.AWatchForSignalsThatCannotStartIsOneLineAndStatus2' || failed=1
 
 # A test may expect a child to fail, so the logs have the last word. A
 # process that a signal ended (the host's interrupt tests) holds memory by
