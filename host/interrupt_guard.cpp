@@ -117,8 +117,6 @@ void forget_child(pid_t child) { watched_children.erase(child); }
 
 sigset_t signals_for_children() { return children_defaults; }
 
-bool is_watched(int signal_number) { return started && sigismember(&watched_signals, signal_number) == 1; }
-
 void end_if_interrupted() {
   if (!started) return;
   int signal_number = ending_signal.load();

@@ -13,8 +13,8 @@ namespace velmir::host::interrupt_guard {
 
 // Blocks the watched signals and SIGCHLD in the calling thread (and so in
 // every thread it starts later) and starts the watching thread, the first
-// time only.
-// Call before other threads. Returns why the watch could not start, or "".
+// time only. Call before other threads. Returns why the watch could not
+// start, or "".
 std::string start();
 
 // Held while a name is made in the private directory or a scanner is
@@ -30,9 +30,6 @@ void forget_child(pid_t child);
 
 // The signals that a started scanner must see with their default action.
 sigset_t signals_for_children();
-
-// Whether signal_number is one the watch ends the host for.
-bool is_watched(int signal_number);
 
 // When the host has been sent a watched signal, cleans up and ends as that
 // signal does, from the calling thread; otherwise returns. A scanner that

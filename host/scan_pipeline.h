@@ -47,10 +47,12 @@ class scan_pipeline {
     pid_t pid;
     std::size_t index;
   };
+  // try_later: out of processes while other scanners run; nothing started.
   enum class start_result { started, failed, try_later };
 
   std::string capture_path(std::size_t index) const;
   void start_ahead(std::size_t current);
+  // may_wait: a scanner runs whose end would free a process.
   start_result start(std::size_t index, bool may_wait);
   void reap_one();
   // Forgets the scanner before reaping it, so that its pid cannot be reused
