@@ -137,7 +137,8 @@ TEST_F(HostFaults, EachFailingCallEndsCleanlyAndLeavesNothing) {
 TEST_F(HostFaults, ACaptureThatDoesNotCloseIsReportedBesideTheScannersEnd) {
   write("ends-badly.c", "exit 3\n");
   const std::vector<std::string> arguments = {"--scanner", FAKE_SCANNER, path("rules.ini"), path("ends-badly.c")};
-  ASSERT_EQ(run_host("", arguments).err, "velmir-host: " + path("ends-badly.c") + ": the scanner ended with status 3\n");
+  ASSERT_EQ(run_host("", arguments).err,
+            "velmir-host: " + path("ends-badly.c") + ": the scanner ended with status 3\n");
   bool capture_close_failed = false;
   for (long n = 1; n <= counts().at("close"); ++n) {
     const timed_result result = run_host("close:" + std::to_string(n), arguments);

@@ -27,11 +27,13 @@ class HostProgram : public ::testing::Test {
   // Runs the host in work/tree as nobody when this is root (see as_nobody),
   // started through launcher, such as prlimit with a limit for the run. The
   // leak check at the end would need a process of its own.
-  program_result host_as_nobody(const std::vector<std::string>& launcher, const std::vector<std::string>& arguments) {
+  program_result host_as_nobody(const std::vector<std::string>& launcher,
+                                const std::vector<std::string>& arguments) {
     ::chmod(work.path().c_str(), 0755);
     ::chmod(tmp.path().c_str(), 0777);
     std::string sanitizer_options = "detect_leaks=0";
-    if (const char* others = std::getenv("ASAN_OPTIONS")) sanitizer_options = std::string(others) + ":" + sanitizer_options;
+    if (const char* others = std::getenv("ASAN_OPTIONS"))
+      sanitizer_options = std::string(others) + ":" + sanitizer_options;
     std::vector<std::string> command = {"/usr/bin/env", "ASAN_OPTIONS=" + sanitizer_options};
     command.insert(command.end(), launcher.begin(), launcher.end());
     command.push_back(HOST_PROGRAM);

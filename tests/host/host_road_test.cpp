@@ -267,9 +267,10 @@ TEST_F(HostRoad, ASignalEndsTheRunAndTheScannersAndLeavesNothing) {
 TEST_F(HostRoad, ASignalIgnoredOnEntryStaysIgnoredInTheHostAndItsScanners) {
   for (const int signal_number : {SIGHUP, SIGINT, SIGTERM}) {
     write_file(in_tree("slow.c"), "sleep 300\nsignal " + std::to_string(signal_number) + "\nprint survived\n");
-    const pid_t pid = start_program({"/bin/sh", "-c", "trap '' " + std::to_string(signal_number) + "; exec \"$0\" \"$@\"",
-                                     HOST_PROGRAM, "--scanner", FAKE_SCANNER, "rules.ini", "slow.c"},
-                                    tree(), tmp.path(), io.path());
+    const std::string ignoring_shell = "trap '' " + std::to_string(signal_number) + "; exec \"$0\" \"$@\"";
+    const pid_t pid = start_program(
+        {"/bin/sh", "-c", ignoring_shell, HOST_PROGRAM, "--scanner", FAKE_SCANNER, "rules.ini", "slow.c"}, tree(),
+        tmp.path(), io.path());
     ASSERT_TRUE(soon([this] { return first_capture_made(); }));
     ::kill(pid, signal_number);
     const program_result result = finish_program(pid, io.path());
@@ -285,7 +286,8 @@ TEST_F(HostRoad, ASignalIgnoredOnEntryStaysIgnoredInTheHostAndItsScanners) {
 TEST_F(HostRoad, AProcessLimitSlowsParallelRunsButCutsNothingShort) {
   if (!can_run_as_nobody()) GTEST_SKIP() << "running as root, and " << setpriv_program << " is missing";
   for (int index = 0; index < 40; ++index) write_file(in_tree("src/f" + std::to_string(index) + ".c"), "NAME\n");
-  const program_result limited = host_as_nobody({"/usr/bin/prlimit", "--nproc=6", "--"}, {"--jobs", "8", "rules.ini", "src"});
+  const program_result limited =
+      host_as_nobody({"/usr/bin/prlimit", "--nproc=6", "--"}, {"--jobs", "8", "rules.ini", "src"});
   EXPECT_EQ(limited.err, "");
   EXPECT_EQ(limited.exit_status, 1);
   EXPECT_EQ(lines_of(limited.out).size(), 40u);
