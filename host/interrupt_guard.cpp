@@ -1,7 +1,12 @@
 #include "host/interrupt_guard.h"
 
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <pthread.h>
 #include <set>
-#include <thread>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include "host/tree_removal.h"
@@ -10,21 +15,38 @@ namespace velmir::host::interrupt_guard {
 namespace {
 
 // Recursive: a private directory that unwinding removes may be given up
-// while its maker still holds the lock.
+// while its maker still holds the lock, and a thread that holds it may be
+// the one that ends the host.
 std::recursive_mutex guard_lock;
 std::string watched_directory;
 std::set<pid_t> watched_children;
 
-sigset_t cleanup_signals() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGHUP);
-  return set;
+bool started = false;
+sigset_t watched_signals;   // the cleanup signals not ignored on entry
+sigset_t children_defaults; // those and SIGPIPE, unless ignored on entry
+int signal_fd = -1;
+// The signal the cleanup has begun for; 0 before.
+std::atomic<int> ending_signal{0};
+
+bool ignored_on_entry(int signal_number) {
+  struct sigaction action;
+  return ::sigaction(signal_number, nullptr, &action) == 0 && !(action.sa_flags & SA_SIGINFO) &&
+         action.sa_handler == SIG_IGN;
+}
+
+// A watched signal sent to the host stays pending until the cleanup lets it
+// through, so that an interrupt can be seen from every thread.
+int pending_watched_signal() {
+  sigset_t pending;
+  if (::sigpending(&pending) != 0) return 0;
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP})
+    if (sigismember(&watched_signals, signal_number) && sigismember(&pending, signal_number))
+      return signal_number;
+  return 0;
 }
 
 [[noreturn]] void clean_up_and_die(int signal_number) {
+  ending_signal.store(signal_number);
   clean_up_for_good();
   ::signal(signal_number, SIG_DFL);
   sigset_t just_this;
@@ -35,12 +57,13 @@ sigset_t cleanup_signals() {
   ::_exit(128 + signal_number);
 }
 
-void wait_for_signal() {
-  const sigset_t set = cleanup_signals();
-  int signal_number = 0;
-  while (::sigwait(&set, &signal_number) != 0) {
+// Polls rather than reads, so the signal stays pending while the cleanup runs.
+void* watch_signals(void*) {
+  pollfd readable = {signal_fd, POLLIN, 0};
+  for (;;) {
+    if (::poll(&readable, 1, -1) < 0 && errno != EINTR) continue;
+    if (const int signal_number = pending_watched_signal()) clean_up_and_die(signal_number);
   }
-  clean_up_and_die(signal_number);
 }
 
 }  // namespace
@@ -52,13 +75,39 @@ void clean_up_for_good() {
   if (!watched_directory.empty()) remove_tree(watched_directory);
 }
 
-void start() {
-  const sigset_t set = cleanup_signals();
-  ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+std::string start() {
+  if (started) return {};
+  sigemptyset(&watched_signals);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP})
+    if (!ignored_on_entry(signal_number)) sigaddset(&watched_signals, signal_number);
+  children_defaults = watched_signals;
+  if (!ignored_on_entry(SIGPIPE)) sigaddset(&children_defaults, SIGPIPE);
+
+  // SIGCHLD too, so that it waits for the scan pipeline rather than be
+  // taken by the watching thread.
+  sigset_t blocked = watched_signals;
+  sigaddset(&blocked, SIGCHLD);
+  sigset_t previous;
+  ::pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+  signal_fd = ::signalfd(-1, &watched_signals, SFD_CLOEXEC);
+  if (signal_fd < 0) {
+    const std::string why = std::string("cannot watch for signals: ") + std::strerror(errno);
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return why;
+  }
+  pthread_t watcher;
+  if (const int error = ::pthread_create(&watcher, nullptr, watch_signals, nullptr); error != 0) {
+    ::close(signal_fd);
+    signal_fd = -1;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return std::string("cannot start the thread that watches for signals: ") + std::strerror(error);
+  }
+  ::pthread_detach(watcher);
   // A closed pipe on standard output must come back as a write error that
   // is reported and cleaned up after, not as a signal that kills the host.
   ::signal(SIGPIPE, SIG_IGN);
-  std::thread(wait_for_signal).detach();
+  started = true;
+  return {};
 }
 
 std::unique_lock<std::recursive_mutex> hold() { return std::unique_lock<std::recursive_mutex>(guard_lock); }
@@ -68,10 +117,13 @@ void forget_directory() { watched_directory.clear(); }
 void watch_child(pid_t child) { watched_children.insert(child); }
 void forget_child(pid_t child) { watched_children.erase(child); }
 
-sigset_t signals_for_children() {
-  sigset_t set = cleanup_signals();
-  sigaddset(&set, SIGPIPE);
-  return set;
+sigset_t signals_for_children() { return children_defaults; }
+
+void end_if_interrupted() {
+  if (!started) return;
+  int signal_number = ending_signal.load();
+  if (signal_number == 0) signal_number = pending_watched_signal();
+  if (signal_number != 0) clean_up_and_die(signal_number);
 }
 
 }  // namespace velmir::host::interrupt_guard

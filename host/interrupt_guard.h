@@ -1,6 +1,7 @@
-// Cleanup on SIGINT, SIGTERM and SIGHUP: a thread waits for them, ends the
+// Cleanup on SIGINT, SIGTERM and SIGHUP: a thread watches for them, ends the
 // running scanners, removes the private directory and then lets the signal
-// end the host as it would have.
+// end the host as it would have. A signal that was ignored when the host
+// started stays ignored, in the host and in its scanners.
 #pragma once
 
 #include <mutex>
@@ -10,9 +11,11 @@
 
 namespace velmir::host::interrupt_guard {
 
-// Blocks the signals in the calling thread (and so in every thread it starts
-// later) and starts the waiting thread. Call once, before other threads.
-void start();
+// Blocks the watched signals and SIGCHLD in the calling thread (and so in
+// every thread it starts later) and starts the watching thread, the first
+// time only. Call before other threads. Returns why the watch could not
+// start, or "".
+std::string start();
 
 // Held while a name is made in the private directory or a scanner is
 // started, and while the bookkeeping below changes, so that the cleanup
@@ -32,5 +35,11 @@ void clean_up_for_good();
 
 // The signals that a started scanner must see with their default action.
 sigset_t signals_for_children();
+
+// When the host has been sent a watched signal, cleans up and ends as that
+// signal does, from the calling thread; otherwise returns. A scanner that
+// died of such a signal was most likely hit by the same interrupt (Ctrl-C
+// reaches the whole process group), and is part of it rather than an error.
+void end_if_interrupted();
 
 }  // namespace velmir::host::interrupt_guard

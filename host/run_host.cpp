@@ -153,7 +153,10 @@ run_totals check_all(const host_options& options, const std::string& scanner,
 }  // namespace
 
 int run_host(const host_options& options) {
-  interrupt_guard::start();
+  if (const std::string why = interrupt_guard::start(); !why.empty()) {
+    report_error(why);
+    return exit_trouble;
+  }
   const std::string& scanner = options.scanner;
   const std::string& filter_path = options.filter;
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,39 @@
 #include "host/scanner_process.h"
 
 namespace velmir::host {
+namespace {
+
+void add_problem(std::string& problems, const std::string& problem) {
+  if (problem.empty()) return;
+  if (!problems.empty()) problems += "; ";
+  problems += problem;
+}
+
+sigset_t just_sigchld() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGCHLD);
+  return set;
+}
+
+// Whether the scanner has ended, leaving it unreaped; an error counts as
+// ended, so that reaping it reports the error.
+bool has_ended(pid_t scanner) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(scanner), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+         info.si_pid == scanner;
+}
+
+// Waits for the next SIGCHLD, of any child. It stays pending while blocked
+// in every thread; a thread that does not block it may take it unseen, so
+// the wait gives up after a while and the caller looks again.
+void wait_for_a_child_to_end() {
+  const sigset_t set = just_sigchld();
+  const timespec a_while = {0, 200'000'000};
+  ::sigtimedwait(&set, nullptr, &a_while);
+}
+
+}  // namespace
 
 scan_pipeline::scan_pipeline(std::string scanner, std::string rules,
                              const std::vector<std::string>& sources, std::string capture_dir,
@@ -24,16 +58,16 @@ scan_pipeline::scan_pipeline(std::string scanner, std::string rules,
       alias_dir_(std::move(alias_dir)),
       width_(static_cast<std::size_t>(width < 1 ? 1 : width)),
       lookahead_(4 * width_),
-      jobs_(sources.size()) {}
+      jobs_(sources.size()) {
+  const sigset_t sigchld = just_sigchld();
+  ::pthread_sigmask(SIG_BLOCK, &sigchld, &mask_before_);
+}
 
 scan_pipeline::~scan_pipeline() {
-  for (const auto& [pid, index] : running_) ::kill(pid, SIGKILL);
-  for (const auto& [pid, index] : running_) {
-    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    auto lock = interrupt_guard::hold();
-    interrupt_guard::forget_child(pid);
-  }
+  for (const running_scanner& scanner : running_) ::kill(scanner.pid, SIGKILL);
+  std::string ignored;
+  for (const running_scanner& scanner : running_) reap(scanner.pid, ignored);
+  ::pthread_sigmask(SIG_SETMASK, &mask_before_, nullptr);
 }
 
 std::string scan_pipeline::capture_path(std::size_t index) const {
@@ -64,6 +98,8 @@ std::string scan_pipeline::scanner_name_for(std::size_t index) {
   job& aliased = jobs_[index];
   std::string alias = alias_path(index);
   if (source.empty() || !needs_alias(source, alias.size())) return source;
+  // A start that waited for a free process tries again with the same alias.
+  if (aliased.alias_made) return alias;
   std::string target = source;
   if (source.front() != '/') {
     char* folder = ::getcwd(nullptr, 0);
@@ -84,11 +120,13 @@ std::string scan_pipeline::scanner_name_for(std::size_t index) {
 
 void scan_pipeline::start_ahead(std::size_t current) {
   while (next_to_start_ < jobs_.size() && next_to_start_ < current + lookahead_ &&
-         running_.size() < width_)
-    start(next_to_start_++);
+         running_.size() < width_) {
+    if (start(next_to_start_, !running_.empty()) == start_result::try_later) return;
+    ++next_to_start_;
+  }
 }
 
-void scan_pipeline::start(std::size_t index) {
+scan_pipeline::start_result scan_pipeline::start(std::size_t index, bool may_wait) {
   job& started = jobs_[index];
   const std::string capture = capture_path(index);
   auto lock = interrupt_guard::hold();
@@ -96,45 +134,60 @@ void scan_pipeline::start(std::size_t index) {
   if (fd < 0) {
     started.start_error = "cannot make the capture file " + capture + ": " + std::strerror(errno);
     started.state = job_state::ended;
-    return;
+    return start_result::failed;
   }
   started.capture_made = true;
   const started_scanner scanner = start_scanner(scanner_, rules_, scanner_name_for(index), fd);
+  started.close_error.clear();
   if (::close(fd) != 0)
     started.close_error = "cannot close the capture file " + capture + ": " + std::strerror(errno);
+  // Out of processes for a moment: a scanner that ends gives one back.
+  if (scanner.temporary_failure && may_wait) return start_result::try_later;
   if (!scanner.error.empty()) {
     started.start_error = scanner.error;
     started.state = job_state::ended;
-    return;
+    return start_result::failed;
   }
   started.state = job_state::running;
-  running_.emplace(scanner.pid, index);
+  running_.push_back({scanner.pid, index});
   interrupt_guard::watch_child(scanner.pid);
+  return start_result::started;
 }
 
-void scan_pipeline::reap_one() {
+int scan_pipeline::reap(pid_t scanner, std::string& error) {
   int wait_status = 0;
-  pid_t pid;
-  do {
-    pid = ::waitpid(-1, &wait_status, 0);
-  } while (pid < 0 && errno == EINTR);
-  if (pid < 0) {
-    const std::string why = std::string("cannot wait for the scanner: ") + std::strerror(errno);
-    for (const auto& [lost, index] : running_) {
-      jobs_[index].start_error = why;
-      jobs_[index].state = job_state::ended;
-    }
-    running_.clear();
-    return;
-  }
-  const auto found = running_.find(pid);
-  if (found == running_.end()) return;  // not one of the scanners
-  job& ended = jobs_[found->second];
-  ended.wait_status = wait_status;
-  ended.state = job_state::ended;
-  running_.erase(found);
   auto lock = interrupt_guard::hold();
-  interrupt_guard::forget_child(pid);
+  interrupt_guard::forget_child(scanner);
+  pid_t reaped;
+  do {
+    reaped = ::waitpid(scanner, &wait_status, 0);
+  } while (reaped < 0 && errno == EINTR);
+  if (reaped < 0) error = std::string("cannot wait for the scanner: ") + std::strerror(errno);
+  return wait_status;
+}
+
+// Waits for the scanners alone: a loaded filter may have children of its own.
+void scan_pipeline::reap_one() {
+  for (;;) {
+    bool died_of_a_signal = false;
+    std::vector<running_scanner> still_running;
+    for (const running_scanner& scanner : running_) {
+      if (!has_ended(scanner.pid)) {
+        still_running.push_back(scanner);
+        continue;
+      }
+      job& ended = jobs_[scanner.index];
+      ended.wait_status = reap(scanner.pid, ended.start_error);
+      ended.state = job_state::ended;
+      died_of_a_signal |= WIFSIGNALED(ended.wait_status);
+    }
+    if (still_running.size() < running_.size()) {
+      running_ = std::move(still_running);
+      if (died_of_a_signal) interrupt_guard::end_if_interrupted();
+      return;
+    }
+    wait_for_a_child_to_end();
+  }
 }
 
 scan_pipeline::outcome scan_pipeline::run_into(std::size_t index, const std::string& output_path) {
@@ -159,14 +212,18 @@ scan_pipeline::outcome scan_pipeline::run_into(std::size_t index, const std::str
     if (std::rename(capture_path(index).c_str(), output_path.c_str()) != 0)
       move_problem = "cannot place the capture at " + output_path + ": " + std::strerror(errno);
   }
-  if (wanted.alias_made && ::unlink(alias_path(index).c_str()) != 0 && wanted.alias_problem.empty())
-    wanted.alias_problem = "cannot remove the alias " + alias_path(index) + ": " + std::strerror(errno);
-  if (!wanted.start_error.empty()) return {-1, wanted.start_error, true};
-  if (!move_problem.empty()) return {-1, move_problem, false};
+  if (wanted.alias_made && ::unlink(alias_path(index).c_str()) != 0)
+    add_problem(wanted.alias_problem,
+                "cannot remove the alias " + alias_path(index) + ": " + std::strerror(errno));
+  std::string problems = wanted.start_error;
+  add_problem(problems, wanted.close_error);
+  add_problem(problems, move_problem);
+  if (!wanted.start_error.empty()) return {-1, problems, true};
+  if (!move_problem.empty()) return {-1, problems, false};
   const scanner_end end = read_wait_status(wanted.wait_status);
-  std::string problem = end.problem.empty() ? wanted.close_error : end.problem;
-  if (problem.empty()) problem = wanted.alias_problem;
-  return {static_cast<int16_t>(end.status), problem, false};
+  add_problem(problems, end.problem);
+  add_problem(problems, wanted.alias_problem);
+  return {static_cast<int16_t>(end.status), problems, false};
 }
 
 }  // namespace velmir::host

@@ -7,9 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <signal.h>
 #include <string>
 #include <sys/types.h>
-#include <unordered_map>
 #include <vector>
 
 namespace velmir::host {
@@ -48,12 +48,23 @@ class scan_pipeline {
     int wait_status = 0;
   };
 
+  struct running_scanner {
+    pid_t pid;
+    std::size_t index;
+  };
+  // try_later: out of processes while other scanners run; nothing started.
+  enum class start_result { started, failed, try_later };
+
   std::string capture_path(std::size_t index) const;
   std::string alias_path(std::size_t index) const;
   std::string scanner_name_for(std::size_t index);
   void start_ahead(std::size_t current);
-  void start(std::size_t index);
+  // may_wait: a scanner runs whose end would free a process.
+  start_result start(std::size_t index, bool may_wait);
   void reap_one();
+  // Forgets the scanner before reaping it, so that its pid cannot be reused
+  // while the cleanup might still end it; returns its wait status.
+  int reap(pid_t scanner, std::string& error);
 
   const std::string scanner_;
   const std::string rules_;
@@ -66,7 +77,8 @@ class scan_pipeline {
   const std::size_t lookahead_;
   std::vector<job> jobs_;
   std::size_t next_to_start_ = 0;
-  std::unordered_map<pid_t, std::size_t> running_;
+  std::vector<running_scanner> running_;
+  sigset_t mask_before_;  // the caller's signal mask before SIGCHLD was blocked
 };
 
 }  // namespace velmir::host

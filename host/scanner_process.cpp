@@ -1,5 +1,6 @@
 #include "host/scanner_process.h"
 
+#include <cerrno>
 #include <cstring>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -31,7 +32,8 @@ started_scanner start_scanner(const std::string& scanner, const std::string& rul
                               const std::string& source, int output_fd) {
   spawn_setup setup;
   // The host blocks the cleanup signals in all its threads; the scanner
-  // must get them with their default action again.
+  // must get them with their default action again, unless they were
+  // ignored when the host started.
   sigset_t no_signals;
   sigemptyset(&no_signals);
   const sigset_t defaults = interrupt_guard::signals_for_children();
@@ -46,7 +48,8 @@ started_scanner start_scanner(const std::string& scanner, const std::string& rul
   char* arguments[] = {argument0.data(), argument1.data(), argument2.data(), nullptr};
   pid_t pid = -1;
   error = posix_spawn(&pid, scanner.c_str(), &setup.actions, &setup.attributes, arguments, environ);
-  if (error != 0) return {-1, "cannot start the scanner " + scanner + ": " + std::strerror(error)};
+  if (error != 0)
+    return {-1, "cannot start the scanner " + scanner + ": " + std::strerror(error), error == EAGAIN};
   return {pid, {}};
 }
 

@@ -10,6 +10,7 @@ namespace velmir::host {
 struct started_scanner {
   pid_t pid = -1;     // set when it started
   std::string error;  // why it could not start; empty when it did
+  bool temporary_failure = false;  // out of processes for now: may start later
 };
 
 // Starts scanner with exactly the arguments rules and source, its standard

@@ -60,11 +60,13 @@ valgrind_tests build/scanner_tests 'VelmirRun.*' || failed=1
 # posix_spawn cannot report a failed exec under valgrind, which runs the
 # child's vfork as a fork: the one test of a scanner that cannot start
 # stays with the normal suites, and so do the runs with /proc hidden, since
-# valgrind itself cannot start without /proc, and the test of a host with few
-# descriptors: valgrind keeps descriptors of its own and refuses to lower
-# the limit.
+# valgrind itself cannot start without /proc; the test of a host with few
+# descriptors, since valgrind keeps descriptors of its own and refuses to
+# lower the limit; and the tests of process limits: they run the host as
+# nobody, whose valgrind cannot take over the log that its launcher, under
+# the same pid, opened as root.
 valgrind_tests build/velmir_host_program_tests \
-  '*-HostRoad.AScannerThatFailsToStartStopsTheRunAndLeavesNothing:HostOwnFolder.*:HostRoad.FewFreeDescriptorsStillLeaveNothingBehind' \
+  '*-HostRoad.AScannerThatFailsToStartStopsTheRunAndLeavesNothing:HostOwnFolder.*:HostRoad.FewFreeDescriptorsStillLeaveNothingBehind:HostRoad.AProcessLimitSlowsParallelRunsButCutsNothingShort:HostStartup.AWatchForSignalsThatCannotStartIsOneLineAndStatus2' \
   || failed=1
 
 # A test may expect a child to fail, so the logs have the last word. A

@@ -46,6 +46,10 @@ class HostFaults : public ::testing::Test {
   // A run of the host over three files, two scanners at a time, with the
   // given call failing; "" fails nothing.
   timed_result run_host(const std::string& fault) {
+    return run_host(fault, {"--jobs", "2", path("rules.ini"), path("a.c"), path("b.c"), path("c.c")});
+  }
+
+  timed_result run_host(const std::string& fault, std::vector<std::string> arguments) {
     run_options options;
     std::string asan_options = "verify_asan_link_order=0";
     if (const char* others = std::getenv("ASAN_OPTIONS")) asan_options += std::string(":") + others;
@@ -54,9 +58,7 @@ class HostFaults : public ::testing::Test {
                    "VELMIR_HOST_FAULT_COUNTS=" + path("counts"),
                    "TMPDIR=" + path("tmp"),
                    "ASAN_OPTIONS=" + asan_options};
-    return velmir_faults::run_with_deadline(
-        HOST_PROGRAM, {"--jobs", "2", path("rules.ini"), path("a.c"), path("b.c"), path("c.c")}, dir_,
-        options);
+    return velmir_faults::run_with_deadline(HOST_PROGRAM, std::move(arguments), dir_, options);
   }
 
   // A run of the host over one file with its nth allocation failing; 0
@@ -129,6 +131,23 @@ TEST_F(HostFaults, EachFailingCallEndsCleanlyAndLeavesNothing) {
       expect_clean_or_reported(run_host(fault), clean, fault);
     }
   }
+}
+
+// The capture's close can fail as the scanner ends badly: both are said.
+TEST_F(HostFaults, ACaptureThatDoesNotCloseIsReportedBesideTheScannersEnd) {
+  write("ends-badly.c", "exit 3\n");
+  const std::vector<std::string> arguments = {"--scanner", FAKE_SCANNER, path("rules.ini"), path("ends-badly.c")};
+  ASSERT_EQ(run_host("", arguments).err,
+            "velmir-host: " + path("ends-badly.c") + ": the scanner ended with status 3\n");
+  bool capture_close_failed = false;
+  for (long n = 1; n <= counts().at("close"); ++n) {
+    const timed_result result = run_host("close:" + std::to_string(n), arguments);
+    if (result.err.find("cannot close the capture file") == std::string::npos) continue;
+    capture_close_failed = true;
+    EXPECT_NE(result.err.find("the scanner ended with status 3"), std::string::npos) << result.err;
+    EXPECT_EQ(result.status, 2);
+  }
+  EXPECT_TRUE(capture_close_failed) << "no failing close was reported as the capture's";
 }
 
 TEST_F(HostFaults, EachFailingAllocationEndsCleanlyAndLeavesNothing) {

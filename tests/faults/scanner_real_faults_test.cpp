@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../host/host_test_support.h"
 #include "timed_run.h"
 
 namespace {
@@ -160,7 +161,7 @@ TEST_F(ScannerRealFaults, AFifoWithAWriterIsReadToItsEnd) {
 }
 
 TEST_F(ScannerRealFaults, FilesOfMode000CannotBeOpened) {
-  if (geteuid() == 0) GTEST_SKIP() << "running as root, which may read a file of mode 000";
+  if (velmir::host::test::running_as_root()) return velmir::host::test::rerun_this_test_as_nobody();
   const std::string locked = write("locked", foo_rules);
   ASSERT_EQ(chmod(locked.c_str(), 0), 0);
   timed_result as_source = run({rules_, locked});

@@ -4,6 +4,8 @@
 //   sleep MS | print TEXT | stderr TEXT | exit STATUS | signal NUMBER
 //   peers FOLDER: marks itself in FOLDER for a while and prints how many
 //                 scanners were marked there at once, itself included
+//   mark FOLDER:  leaves a file named by its pid in FOLDER, so that a test
+//                 can tell whether it still runs
 #include <unistd.h>
 
 #include <chrono>
@@ -39,6 +41,8 @@ int main(int argc, char** argv) {
       const auto marked = std::distance(std::filesystem::directory_iterator(rest), {});
       std::filesystem::remove(mark);
       std::printf("peers %d\r\n", static_cast<int>(marked));
+    } else if (word == "mark") {
+      std::ofstream{std::filesystem::path(rest) / std::to_string(::getpid())};
     } else if (word == "exit") {
       std::fflush(stdout);
       return std::stoi(rest);

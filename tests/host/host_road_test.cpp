@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <thread>
@@ -27,6 +28,24 @@ class HostRoad : public HostProgram {
 
   void write_rules(const std::string& name, const std::string& apis) {
     write_file(in_tree(name), "[APIS]\n" + apis + other_sections);
+  }
+
+  // Waits a while for condition to hold; returns whether it did.
+  static bool soon(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
+
+  // Whether the first scanner is being started: its capture is in the
+  // private directory.
+  bool first_capture_made() const {
+    for (const std::string& name : entries_of(tmp.path()))
+      if (std::filesystem::exists(tmp / (name + "/captures/0"))) return true;
+    return false;
   }
 };
 
@@ -308,23 +327,19 @@ TEST_F(HostRoad, ParallelRunsKeepInputOrderWhenLaterScannersEndFirst) {
 }
 
 TEST_F(HostRoad, ASignalEndsTheRunAndTheScannersAndLeavesNothing) {
-  write_file(in_tree("slow.c"), "sleep 30000\n");
+  const std::string scanners = work / "scanners";
+  std::filesystem::create_directories(scanners);
+  write_file(in_tree("slow.c"), "mark " + scanners + "\nsleep 30000\n");
   for (const int signal_number : {SIGTERM, SIGINT}) {
     const pid_t pid = start_program({HOST_PROGRAM, "--scanner", FAKE_SCANNER, "rules.ini", "slow.c", "slow.c"},
                                     tree(), tmp.path(), io.path());
-    // Wait until the scanner runs: its capture is in the private directory.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    bool scanner_runs = false;
-    while (!scanner_runs && std::chrono::steady_clock::now() < deadline) {
-      for (const std::string& name : entries_of(tmp.path()))
-        scanner_runs |= std::filesystem::exists(tmp / (name + "/captures/0"));
-      if (!scanner_runs) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(scanner_runs);
+    ASSERT_TRUE(soon([&] { return !entries_of(scanners).empty(); })) << "no scanner ran";
     ::kill(pid, signal_number);
     const program_result result = finish_program(pid, io.path());
     EXPECT_EQ(result.signal, signal_number);
     EXPECT_TRUE(entries_of(tmp.path()).empty()) << "the private directory is gone";
+    EXPECT_EQ(processes_left(scanners), std::vector<pid_t>()) << "scanners outlived the host";
+    for (const std::string& name : entries_of(scanners)) std::filesystem::remove(scanners + "/" + name);
   }
 }
 
@@ -386,6 +401,38 @@ TEST_F(HostRoad, FewFreeDescriptorsStillLeaveNothingBehind) {
     EXPECT_EQ(result.exit_status, 2) << free << " free";
     EXPECT_EQ(result.err.rfind("velmir-host: ", 0), 0u) << free << " free: " << result.err;
   }
+}
+
+// As under nohup, or after trap "" in a shell: the signal reaches neither
+// the host nor the scanner, which raises it at itself to show that.
+TEST_F(HostRoad, ASignalIgnoredOnEntryStaysIgnoredInTheHostAndItsScanners) {
+  for (const int signal_number : {SIGHUP, SIGINT, SIGTERM}) {
+    write_file(in_tree("slow.c"), "sleep 300\nsignal " + std::to_string(signal_number) + "\nprint survived\n");
+    const std::string ignoring_shell = "trap '' " + std::to_string(signal_number) + "; exec \"$0\" \"$@\"";
+    const pid_t pid = start_program(
+        {"/bin/sh", "-c", ignoring_shell, HOST_PROGRAM, "--scanner", FAKE_SCANNER, "rules.ini", "slow.c"}, tree(),
+        tmp.path(), io.path());
+    ASSERT_TRUE(soon([this] { return first_capture_made(); }));
+    ::kill(pid, signal_number);
+    const program_result result = finish_program(pid, io.path());
+    EXPECT_EQ(result.signal, 0) << signal_number;
+    EXPECT_EQ(result.err, "velmir-host: slow.c: survived\n") << signal_number;
+    EXPECT_EQ(result.exit_status, 2) << signal_number;
+  }
+}
+
+// Root has no process limit; nobody has, and a few processes more than the
+// host's two (itself and its watch for signals) leave room for fewer
+// scanners than asked for. The others wait for a scanner to end.
+TEST_F(HostRoad, AProcessLimitSlowsParallelRunsButCutsNothingShort) {
+  if (!can_run_as_nobody()) GTEST_SKIP() << "running as root, and " << setpriv_program << " is missing";
+  for (int index = 0; index < 40; ++index) write_file(in_tree("src/f" + std::to_string(index) + ".c"), "NAME\n");
+  const program_result limited =
+      host_as_nobody({"/usr/bin/prlimit", "--nproc=6", "--"}, {"--jobs", "8", "rules.ini", "src"});
+  EXPECT_EQ(limited.err, "");
+  EXPECT_EQ(limited.exit_status, 1);
+  EXPECT_EQ(lines_of(limited.out).size(), 40u);
+  EXPECT_EQ(limited.out, host({"--jobs", "1", "rules.ini", "src"}).out);
 }
 
 TEST_F(HostRoad, ProgressShowsOnATerminalAndIsErasedAtTheEnd) {

@@ -70,5 +70,18 @@ TEST_F(HostStartup, FilterLibraryThatDoesNotLoadOrHasNoRun) {
   EXPECT_EQ(unloadable.out + no_run.out, "");
 }
 
+// Allowed a single process, the host has none to spare for the thread that
+// watches for signals.
+TEST_F(HostStartup, AWatchForSignalsThatCannotStartIsOneLineAndStatus2) {
+  if (!can_run_as_nobody()) GTEST_SKIP() << "running as root, and " << setpriv_program << " is missing";
+  write_file(in_tree("a.c"), "text\n");
+  const program_result result =
+      host_as_nobody({"/usr/bin/prlimit", "--nproc=1", "--"}, {"--scanner", FAKE_SCANNER, "r", "a.c"});
+  EXPECT_EQ(result.exit_status, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            "velmir-host: cannot start the thread that watches for signals: Resource temporarily unavailable\n");
+}
+
 }  // namespace
 }  // namespace velmir::host::test

@@ -2,16 +2,21 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -119,6 +124,57 @@ inline program_result finish_program(pid_t pid, const std::string& capture_dir) 
 inline program_result run_program(const std::vector<std::string>& argv, const std::string& cwd,
                                   const std::string& tmpdir, const std::string& capture_dir) {
   return finish_program(start_program(argv, cwd, tmpdir, capture_dir), capture_dir);
+}
+
+// Root is refused nothing: not a folder it may not read, nor a process over
+// its limit. So a test of such a refusal runs its program as the
+// unprivileged user nobody when it runs as root, through setpriv.
+inline const char* const setpriv_program = "/usr/bin/setpriv";
+
+inline bool running_as_root() { return ::geteuid() == 0; }
+inline bool can_run_as_nobody() { return !running_as_root() || ::access(setpriv_program, X_OK) == 0; }
+
+// argv as it runs as nobody when this process is root; unchanged otherwise.
+inline std::vector<std::string> as_nobody(std::vector<std::string> argv) {
+  if (running_as_root())
+    argv.insert(argv.begin(), {setpriv_program, "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"});
+  return argv;
+}
+
+// For a test that must not run as root: runs the calling test again, alone,
+// as nobody in a child process and judges it by that run. Use as
+//   if (running_as_root()) return rerun_this_test_as_nobody();
+inline void rerun_this_test_as_nobody() {
+  if (!can_run_as_nobody()) GTEST_SKIP() << "running as root, and " << setpriv_program << " is missing";
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const scratch_dir io;
+  const program_result result = run_program(as_nobody({self, filter}), "/", "/tmp", io.path());
+  EXPECT_EQ(result.exit_status, 0) << result.out << result.err;
+  EXPECT_NE(result.out.find("[  PASSED  ] 1 test."), std::string::npos) << result.out << result.err;
+}
+
+// Whether the process is gone: ended, and at most waiting to be reaped.
+inline bool process_is_gone(pid_t pid) {
+  if (::kill(pid, 0) != 0) return errno == ESRCH;
+  const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t name_end = stat.rfind(')');
+  return name_end == std::string::npos || stat.compare(name_end, 3, ") Z") == 0;
+}
+
+// Waits a while for every process whose pid names a file in folder to be
+// gone; returns those that are not, after ending them.
+inline std::vector<pid_t> processes_left(const std::string& folder) {
+  std::vector<pid_t> left;
+  for (const std::string& name : entries_of(folder)) left.push_back(std::stoi(name));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!left.empty() && std::chrono::steady_clock::now() < deadline) {
+    std::erase_if(left, process_is_gone);
+    if (!left.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  for (const pid_t pid : left) ::kill(pid, SIGKILL);
+  return left;
 }
 
 }  // namespace velmir::host::test

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <thread>
 
+#include "host/interrupt_guard.h"
 #include "host_test_support.h"
 
 namespace velmir::host {
@@ -111,7 +113,7 @@ TEST_F(ScanPipeline, HowTheScannerEndedIsReported) {
       {"", 0, ""},
       {"exit 1\n", 1, ""},
       {"exit 3\n", 3, "the scanner ended with status 3"},
-      {"signal 9\n", 128 + 9, "the scanner was ended by signal 9"},
+      {"signal 9\n", 128 + 9, "the scanner was ended by signal 9 (Killed)"},
   };
   std::vector<std::string> directives;
   for (const ending_case& test : cases) directives.push_back(test.directives);
@@ -120,7 +122,7 @@ TEST_F(ScanPipeline, HowTheScannerEndedIsReported) {
   for (std::size_t index = 0; index < sources.size(); ++index) {
     const scan_pipeline::outcome outcome = pipeline.run_into(index, output());
     EXPECT_EQ(outcome.status, cases[index].status) << cases[index].directives;
-    EXPECT_EQ(outcome.problem.rfind(cases[index].problem, 0), 0u) << outcome.problem;
+    EXPECT_EQ(outcome.problem, cases[index].problem);
     EXPECT_FALSE(outcome.could_not_start);
   }
 }
@@ -161,6 +163,62 @@ TEST_F(ScanPipeline, ScannersStillRunningAtTheEndAreStopped) {
     EXPECT_EQ(pipeline.run_into(0, output()).status, 0);
   }
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+}
+
+TEST_F(ScanPipeline, OnlyTheScannersAreWaitedFor) {
+  // A child of the host that is no scanner, as a loaded filter may start.
+  const pid_t other_child = ::fork();
+  ASSERT_GE(other_child, 0);
+  if (other_child == 0) ::_exit(7);
+  const std::vector<std::string> sources = sources_with({"sleep 200\n"});
+  {
+    scan_pipeline pipeline(FAKE_SCANNER, "rules", sources, captures(), 1);
+    EXPECT_EQ(pipeline.run_into(0, output()).status, 0);
+  }
+  int wait_status = 0;
+  ASSERT_EQ(::waitpid(other_child, &wait_status, 0), other_child) << "the pipeline reaped it";
+  EXPECT_EQ(WEXITSTATUS(wait_status), 7);
+}
+
+// While the cleanup holds its lock it may end any watched scanner, so an
+// ended scanner stays unreaped, its pid taken, until it is watched no more.
+TEST_F(ScanPipeline, AnEndedScannerIsNotReapedWhileTheCleanupMayEndIt) {
+  const std::string marks = dir / "marks";
+  ::mkdir(marks.c_str(), 0700);
+  const std::vector<std::string> sources = sources_with({"mark " + marks + "\nsleep 200\n"});
+  scan_pipeline pipeline(FAKE_SCANNER, "rules", sources, captures(), 1);
+  int16_t status = -1;
+  std::thread host([&] { status = pipeline.run_into(0, output()).status; });
+  while (test::entries_of(marks).empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const pid_t scanner = std::stoi(test::entries_of(marks)[0]);
+  {
+    const auto cleanup_holds = interrupt_guard::hold();
+    while (::kill(scanner, 0) == 0 && !test::process_is_gone(scanner))
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(::kill(scanner, 0), 0) << "the scanner was reaped while still watched";
+  }
+  host.join();
+  EXPECT_EQ(status, 0);
+}
+
+// Ctrl-C reaches the scanners too. One that dies of it while the host has
+// the signal pending is part of the interrupt: the host ends as the signal
+// ends it, and the scanner's end is not reported. The test holds the
+// cleanup's lock, as the pipeline may when the signal arrives.
+TEST_F(ScanPipeline, AScannerThatDiesOfTheHostsInterruptEndsTheHostAsInterrupted) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::vector<std::string> sources = sources_with({"signal 2\n"});
+  EXPECT_EXIT(
+      {
+        if (!interrupt_guard::start().empty()) ::_exit(3);
+        const auto cleanup_holds = interrupt_guard::hold();
+        ::kill(::getpid(), SIGINT);
+        scan_pipeline pipeline(FAKE_SCANNER, "rules", sources, captures(), 1);
+        std::fprintf(stderr, "%s\n", pipeline.run_into(0, output()).problem.c_str());
+        ::_exit(0);
+      },
+      ::testing::KilledBySignal(SIGINT), "^$");
 }
 
 }  // namespace

@@ -81,13 +81,13 @@ TEST_F(SourceWalk, EachPathInItsTurnAndHiddenFolderNamedIsWalked) {
 }
 
 TEST_F(SourceWalk, AFolderThatCannotBeReadIsReportedAndTheRestWalked) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+  if (test::running_as_root()) return test::rerun_this_test_as_nobody();
   ::chmod((dir / "tree/deep").c_str(), 0);
   const walked_sources walked = walk_sources({dir / "tree"}, {});
   ::chmod((dir / "tree/deep").c_str(), 0700);
   ASSERT_EQ(walked.errors.size(), 1u);
   EXPECT_NE(walked.errors[0].find(dir / "tree/deep"), std::string::npos);
-  EXPECT_EQ(walked.files.size(), 6u);
+  EXPECT_EQ(walked.files, under_tree({"B.c", "a-b.c", "a.c", "a/z.c", "b.c", "late-zero.c", "rules.ini"}));
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+#include "host/interrupt_guard.h"
+
+#include <gtest/gtest.h>
+
+#include "host_test_support.h"
+
+namespace velmir::host {
+namespace {
+
+std::size_t threads_of_this_process() { return test::entries_of("/proc/self/task").size(); }
+
+// Run in a process of its own, so that the watch does not outlive the test.
+TEST(InterruptGuard, TheWatchingThreadIsStartedOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        if (!interrupt_guard::start().empty()) ::_exit(2);
+        const std::size_t after_the_first = threads_of_this_process();
+        if (!interrupt_guard::start().empty() || !interrupt_guard::start().empty()) ::_exit(2);
+        ::_exit(threads_of_this_process() == after_the_first ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace velmir::host
