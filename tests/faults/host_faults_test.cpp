@@ -140,7 +140,8 @@ TEST_F(HostFaults, ACaptureThatDoesNotCloseIsReportedBesideTheScannersEnd) {
   ASSERT_EQ(run_host("", arguments).err,
             "velmir-host: " + path("ends-badly.c") + ": the scanner ended with status 3\n");
   bool capture_close_failed = false;
-  for (long n = 1; n <= counts().at("close"); ++n) {
+  const long closes = counts().at("close");
+  for (long n = 1; n <= closes; ++n) {
     const timed_result result = run_host("close:" + std::to_string(n), arguments);
     if (result.err.find("cannot close the capture file") == std::string::npos) continue;
     capture_close_failed = true;

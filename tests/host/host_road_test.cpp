@@ -252,11 +252,12 @@ TEST_F(HostRoad, SarifLogParsesAndHasTheFields) {
 }
 
 TEST_F(HostRoad, AFolderThatCannotBeReadMakesTheSarifRunUnsuccessful) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+  // Root reads every folder, so the host runs as nobody then.
+  if (!can_run_as_nobody()) GTEST_SKIP() << "running as root, and " << setpriv_program << " is missing";
   write_file(in_tree("src/a.c"), one_hit_source);
   write_file(in_tree("src/closed/b.c"), one_hit_source);
   ::chmod(in_tree("src/closed").c_str(), 0);
-  const program_result result = host({"--format", "sarif", "rules.ini", "src"});
+  const program_result result = host_as_nobody({}, {"--format", "sarif", "rules.ini", "src"});
   ::chmod(in_tree("src/closed").c_str(), 0700);
   EXPECT_EQ(result.exit_status, 2);
   EXPECT_NE(result.err.find("cannot read the folder src/closed"), std::string::npos) << result.err;

@@ -172,7 +172,7 @@ TEST_F(ScanPipeline, OnlyTheScannersAreWaitedFor) {
   if (other_child == 0) ::_exit(7);
   const std::vector<std::string> sources = sources_with({"sleep 200\n"});
   {
-    scan_pipeline pipeline(FAKE_SCANNER, "rules", sources, captures(), 1);
+    scan_pipeline pipeline(FAKE_SCANNER, "rules", sources, captures(), aliases(), 1);
     EXPECT_EQ(pipeline.run_into(0, output()).status, 0);
   }
   int wait_status = 0;
@@ -186,7 +186,7 @@ TEST_F(ScanPipeline, AnEndedScannerIsNotReapedWhileTheCleanupMayEndIt) {
   const std::string marks = dir / "marks";
   ::mkdir(marks.c_str(), 0700);
   const std::vector<std::string> sources = sources_with({"mark " + marks + "\nsleep 200\n"});
-  scan_pipeline pipeline(FAKE_SCANNER, "rules", sources, captures(), 1);
+  scan_pipeline pipeline(FAKE_SCANNER, "rules", sources, captures(), aliases(), 1);
   int16_t status = -1;
   std::thread host([&] { status = pipeline.run_into(0, output()).status; });
   while (test::entries_of(marks).empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -214,7 +214,7 @@ TEST_F(ScanPipeline, AScannerThatDiesOfTheHostsInterruptEndsTheHostAsInterrupted
         if (!interrupt_guard::start().empty()) ::_exit(3);
         const auto cleanup_holds = interrupt_guard::hold();
         ::kill(::getpid(), SIGINT);
-        scan_pipeline pipeline(FAKE_SCANNER, "rules", sources, captures(), 1);
+        scan_pipeline pipeline(FAKE_SCANNER, "rules", sources, captures(), aliases(), 1);
         std::fprintf(stderr, "%s\n", pipeline.run_into(0, output()).problem.c_str());
         ::_exit(0);
       },
