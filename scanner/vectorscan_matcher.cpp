@@ -3,6 +3,7 @@
 #include <hs/hs.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "byte_count.h"
@@ -42,36 +43,52 @@ std::unique_ptr<vectorscan_matcher> vectorscan_matcher::build(const rule_table& 
   std::vector<const char*> expressions;
   std::vector<std::size_t> lengths;
   std::vector<unsigned int> ids;
+  std::vector<one_byte_name> one_byte_names;
   for (std::uint32_t literal = 0; literal < literals.size(); ++literal) {
-    expressions.push_back(literals.name(literal).data());
-    lengths.push_back(literals.name(literal).size());
+    const std::string_view name = literals.name(literal);
+    // With a name of one byte in its database, the library (5.4.9 here)
+    // misses hits of every name in buffers past some 64 bytes; those names
+    // are found with memchr instead.
+    if (name.size() == 1) {
+      one_byte_names.push_back({static_cast<unsigned char>(name.front()), literal});
+      continue;
+    }
+    expressions.push_back(name.data());
+    lengths.push_back(name.size());
     ids.push_back(literal);
   }
-  // No flags: every occurrence of every literal is wanted, overlaps too.
-  std::vector<unsigned int> flags(ids.size(), 0);
-  hs_database_t* compiled = nullptr;
-  hs_compile_error_t* error = nullptr;
-  if (hs_compile_lit_multi(expressions.data(), flags.data(), ids.data(), lengths.data(),
-                           static_cast<unsigned int>(ids.size()), HS_MODE_BLOCK, nullptr, &compiled,
-                           &error) != HS_SUCCESS) {
-    hs_free_compile_error(error);
-    return nullptr;
+  database_ptr database;
+  scratch_ptr scratch;
+  if (!ids.empty()) {
+    // No flags: every occurrence of every literal is wanted, overlaps too.
+    std::vector<unsigned int> flags(ids.size(), 0);
+    hs_database_t* compiled = nullptr;
+    hs_compile_error_t* error = nullptr;
+    if (hs_compile_lit_multi(expressions.data(), flags.data(), ids.data(), lengths.data(),
+                             static_cast<unsigned int>(ids.size()), HS_MODE_BLOCK, nullptr, &compiled,
+                             &error) != HS_SUCCESS) {
+      hs_free_compile_error(error);
+      return nullptr;
+    }
+    database.reset(compiled);
+    hs_scratch_t* allocated = nullptr;
+    if (hs_alloc_scratch(database.get(), &allocated) != HS_SUCCESS) return nullptr;
+    scratch.reset(allocated);
   }
-  database_ptr database(compiled);
-  hs_scratch_t* allocated = nullptr;
-  if (hs_alloc_scratch(database.get(), &allocated) != HS_SUCCESS) return nullptr;
-  scratch_ptr scratch(allocated);
   window = std::clamp<std::size_t>(window, 1, max_scan_window);
-  return std::unique_ptr<vectorscan_matcher>(new vectorscan_matcher(
-      table, std::move(literals), std::move(database), std::move(scratch), window, held_hits));
+  return std::unique_ptr<vectorscan_matcher>(new vectorscan_matcher(table, std::move(literals), std::move(database),
+                                                                    std::move(scratch), std::move(one_byte_names),
+                                                                    window, held_hits));
 }
 
 vectorscan_matcher::vectorscan_matcher(const rule_table& table, literal_set literals, database_ptr database,
-                                       scratch_ptr scratch, std::size_t window, std::size_t held_hits)
+                                       scratch_ptr scratch, std::vector<one_byte_name> one_byte_names,
+                                       std::size_t window, std::size_t held_hits)
     : table_(table),
       literals_(std::move(literals)),
       database_(std::move(database)),
       scratch_(std::move(scratch)),
+      one_byte_names_(std::move(one_byte_names)),
       window_(window),
       held_hits_(held_hits),
       router_(literals_) {}
@@ -105,18 +122,35 @@ void vectorscan_matcher::scan(std::string_view block, hit_sink& sink) {
 
 bool vectorscan_matcher::scan_window(std::string_view window, std::size_t first_line, hit_sink& sink) {
   found_.clear();
-  scan_state state{reinterpret_cast<const unsigned char*>(window.data()), literals_, found_, held_hits_};
-  if (hs_scan(database_.get(), window.data(), static_cast<unsigned int>(window.size()), 0, scratch_.get(),
-              on_match, &state) != HS_SUCCESS) {
-    // Stopped for holding too many hits, or failed: nothing of this window
-    // has gone out yet, so the hash engine searches it whole.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(window.data());
+  scan_state state{bytes, literals_, found_, held_hits_};
+  // Stopped for holding too many hits, or failed: nothing of this window
+  // has gone out yet, so the hash engine searches it whole.
+  if (database_ && hs_scan(database_.get(), window.data(), static_cast<unsigned int>(window.size()), 0,
+                           scratch_.get(), on_match, &state) != HS_SUCCESS)
     return fallback().scan_window(window, first_line, sink);
-  }
-  if (state.out_of_order) std::sort(found_.begin(), found_.end());
+  if (!find_one_byte_names(window)) return fallback().scan_window(window, first_line, sink);
+  if (state.out_of_order || !one_byte_names_.empty()) std::sort(found_.begin(), found_.end());
   router_.begin(window, first_line, sink);
   for (std::uint64_t hit : found_)
     if (!router_.add(static_cast<std::size_t>(hit >> 32), static_cast<std::uint32_t>(hit))) return false;
   return router_.finish();
+}
+
+bool vectorscan_matcher::find_one_byte_names(std::string_view window) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(window.data());
+  const unsigned char* end = bytes + window.size();
+  for (const one_byte_name& name : one_byte_names_) {
+    for (const unsigned char* at = bytes; (at = static_cast<const unsigned char*>(
+                                               std::memchr(at, name.byte, static_cast<std::size_t>(end - at))));
+         ++at) {
+      const std::size_t start = static_cast<std::size_t>(at - bytes);
+      if (start > 0 && literals_.passes_over(name.literal, bytes[start - 1])) continue;
+      if (found_.size() == held_hits_) return false;
+      found_.push_back(std::uint64_t{start} << 32 | name.literal);
+    }
+  }
+  return true;
 }
 
 hash_matcher& vectorscan_matcher::fallback() {

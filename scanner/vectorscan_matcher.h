@@ -1,5 +1,6 @@
-// The search for large sources: every distinct name compiled once into a
-// Vectorscan literal database, and each block scanned in one call. The
+// The search for large sources: every distinct name of two bytes or more
+// compiled once into a Vectorscan literal database, and each block scanned
+// in one call; names of one byte are found with memchr. The
 // library reports every occurrence by where it ends; they are mapped back to
 // lines and put in report order here.
 #pragma once
@@ -48,18 +49,27 @@ class vectorscan_matcher final : public matcher {
   };
   using database_ptr = std::unique_ptr<hs_database, free_database>;
   using scratch_ptr = std::unique_ptr<hs_scratch, free_scratch>;
+  struct one_byte_name {
+    unsigned char byte;
+    std::uint32_t literal;
+  };
 
   vectorscan_matcher(const rule_table& table, literal_set literals, database_ptr database, scratch_ptr scratch,
-                     std::size_t window, std::size_t held_hits);
+                     std::vector<one_byte_name> one_byte_names, std::size_t window, std::size_t held_hits);
 
   // False when the sink stopped it.
   bool scan_window(std::string_view window, std::size_t first_line, hit_sink& sink);
+  // Adds the hits of the one-byte names to found_; false when they are more
+  // than can be held.
+  bool find_one_byte_names(std::string_view window);
   hash_matcher& fallback();
 
   const rule_table& table_;
   literal_set literals_;
   database_ptr database_;
   scratch_ptr scratch_;  // allocated once, for every call
+  // Names of one byte, left out of the database; null database when all are.
+  std::vector<one_byte_name> one_byte_names_;
   std::size_t window_;
   std::size_t held_hits_;
   std::vector<std::uint64_t> found_;  // start << 32 | literal, from one call

@@ -128,6 +128,9 @@ const made_case made_cases[] = {
     {"a name of one byte that is no letter", {"_"}, "a_b__c\n_\n"},
     {"names beginning with many different bytes", {"#if", "(a", "1b", "Zc", "~d", "\xfe" "e", "{f", "!g"},
      "#if (a 1b Zc ~d \xfe" "e {f !g x#if\n"},
+    // Vectorscan misses these when a name of one byte is in its database.
+    {"a name of one byte that ends another, in a long line", {"ab", "b"}, std::string(100, 'x') + "~b ab\n"},
+    {"a name of one byte, and another ending in it", {"ax~", "~"}, std::string(300, 'y') + " ~ ax~\n"},
     {"long names that share their first eight bytes", {"hexagon_V6_vadd", "hexagon_V6_vsub", "hexagon_", "hexagon_V6"},
      "hexagon_V6_vadd_x hexagon_V6_vsub hexagon_V\n"},
 };
