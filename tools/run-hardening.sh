@@ -66,7 +66,7 @@ valgrind_tests build/scanner_tests 'VelmirRun.*' || failed=1
 # nobody, whose valgrind cannot take over the log that its launcher, under
 # the same pid, opened as root.
 valgrind_tests build/velmir_host_program_tests \
-  '*-HostRoad.AScannerThatFailsToStartStopsTheRunAndLeavesNothing:HostOwnFolder.*:HostRoad.FewFreeDescriptorsStillLeaveNothingBehind:HostRoad.AProcessLimitSlowsParallelRunsButCutsNothingShort:HostStartup.AWatchForSignalsThatCannotStartIsOneLineAndStatus2' \
+  '*-HostRoad.AScannerThatFailsToStartStopsTheRunAndLeavesNothing:HostOwnFolder.*:HostRoad.FewFreeDescriptorsStillLeaveNothingBehind:HostRoad.AProcessLimitSlowsParallelRunsButCutsNothingShort:HostStartup.AWatchForSignalsThatCannotStartIsOneLineAndStatus2:HostRoad.AFolderThatCannotBeReadMakesTheSarifRunUnsuccessful' \
   || failed=1
 
 # A test may expect a child to fail, so the logs have the last word. A

@@ -69,7 +69,7 @@ TEST_F(SourceWalk, FilesNamedOnTheCommandLineAreAlwaysCheckedInTheirOrder) {
 
 // As the host's report file is, whatever name the walk meets it by.
 TEST_F(SourceWalk, AFileLeftOutIsSkippedByItsIdentityUnderEveryName) {
-  ::link((dir / "tree/b.c").c_str(), (dir / "tree/deep/b-again.c").c_str());
+  ASSERT_EQ(::link((dir / "tree/b.c").c_str(), (dir / "tree/deep/b-again.c").c_str()), 0);
   const walked_sources walked = walk_sources({dir / "tree"}, {identity_of(dir / "tree/b.c")});
   EXPECT_EQ(walked.files, under_tree({"B.c", "a-b.c", "a.c", "a/z.c", "deep/er/x.c", "late-zero.c", "rules.ini"}));
 }
