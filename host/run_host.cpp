@@ -13,7 +13,7 @@
 #include "host/interrupt_guard.h"
 #include "host/private_dir.h"
 #include "host/progress_line.h"
-#include "host/report_writer.h"
+#include "host/message_printer.h"
 #include "host/rule_check.h"
 #include "host/scan_pipeline.h"
 #include "host/source_walk.h"
@@ -48,13 +48,13 @@ bool colored(color_mode mode, std::FILE* stream) {
   return mode == color_mode::always;
 }
 
-std::unique_ptr<report_writer> make_writer(const host_options& options) {
+std::unique_ptr<message_printer> make_printer(const host_options& options) {
   switch (options.format) {
-    case output_format::json: return make_json_writer(stdout);
-    case output_format::sarif: return make_sarif_writer(stdout, VELMIR_VERSION);
+    case output_format::json: return make_json_printer(stdout);
+    case output_format::sarif: return make_sarif_printer(stdout, VELMIR_VERSION);
     case output_format::gnu: break;
   }
-  return make_gnu_writer(
+  return make_gnu_printer(
       {stdout, stderr, colored(options.color, stdout), colored(options.color, stderr)});
 }
 
@@ -95,7 +95,7 @@ run_totals check_all(const host_options& options, const std::string& scanner,
   totals.host_failed = walk_failed;
   scan_pipeline pipeline(scanner, options.rules, sources, directory.captures(), directory.aliases(),
                          options.jobs > 0 ? options.jobs : cores());
-  const std::unique_ptr<report_writer> writer = make_writer(options);
+  const std::unique_ptr<message_printer> printer = make_printer(options);
   progress_line progress(stderr, ::isatty(STDERR_FILENO) == 1, sources.size());
   const bool out_is_terminal = ::isatty(STDOUT_FILENO) == 1;
   host_context context;
@@ -112,7 +112,7 @@ run_totals check_all(const host_options& options, const std::string& scanner,
   context.deliver = [&](const posted_message& message) {
     report_run_errors();
     if (shows_on_terminal(message, options.format, out_is_terminal)) progress.erase();
-    writer->write(message);
+    printer->write(message);
     (message.type == posted_message::kind::hit ? totals.hits : totals.texts) = true;
   };
   const host_context_scope attached(context);
@@ -141,7 +141,7 @@ run_totals check_all(const host_options& options, const std::string& scanner,
   }
   progress.erase();
   if (!output_failed) {
-    writer->finish(totals.host_failed);
+    printer->finish(totals.host_failed);
     if (const std::string why = flush_output(); !why.empty()) {
       report_error(why);
       totals.host_failed = true;
