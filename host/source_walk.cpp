@@ -44,10 +44,10 @@ std::string joined(const std::string& folder, const char* name) {
 }
 
 void collect(const std::string& folder, const std::vector<file_identity>& left_out,
-             std::vector<std::string>& files, std::vector<std::string>& errors) {
+             std::vector<std::string>& files, std::vector<host_error>& errors) {
   DIR* directory = ::opendir(folder.c_str());
   if (directory == nullptr) {
-    errors.push_back("cannot read the folder " + folder + ": " + std::strerror(errno));
+    errors.push_back(errno_error("cannot read the folder " + folder));
     return;
   }
   std::vector<std::string> folders;
@@ -55,14 +55,14 @@ void collect(const std::string& folder, const std::vector<file_identity>& left_o
     errno = 0;
     const dirent* entry = ::readdir(directory);
     if (entry == nullptr) {
-      if (errno != 0) errors.push_back("cannot read the folder " + folder + ": " + std::strerror(errno));
+      if (errno != 0) errors.push_back(errno_error("cannot read the folder " + folder));
       break;
     }
     if (entry->d_name[0] == '.') continue;  // hidden, and "." and ".."
     const std::string path = joined(folder, entry->d_name);
     struct stat status;
     if (::lstat(path.c_str(), &status) != 0) {
-      errors.push_back("cannot examine " + path + ": " + std::strerror(errno));
+      errors.push_back(errno_error("cannot examine " + path));
       continue;
     }
     if (S_ISDIR(status.st_mode))
