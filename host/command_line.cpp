@@ -69,27 +69,24 @@ bool is_ambiguous(const std::string& option) {
   return matches > 1;
 }
 
+// Sets the option to what value names; allowed says what it may name.
+template <typename option_type>
+std::optional<usage_error> take_named(std::optional<option_type> named, option_type& option, int code,
+                                      const std::string& allowed, const std::string& value) {
+  if (!named) return usage_error{long_name_of(code) + " must be " + allowed + ", not \"" + value + "\""};
+  option = *named;
+  return std::nullopt;
+}
+
 std::optional<usage_error> take_value(int code, const std::string& value, host_options& options) {
   switch (code) {
     case code_format:
-      if (const auto format = format_named(value)) {
-        options.format = *format;
-        return std::nullopt;
-      }
-      return usage_error{"--format must be gnu, json or sarif, not \"" + value + "\""};
+      return take_named(format_named(value), options.format, code, "gnu, json or sarif", value);
     case code_color:
-      if (const auto color = color_named(value)) {
-        options.color = *color;
-        return std::nullopt;
-      }
-      return usage_error{"--color must be auto, always or never, not \"" + value + "\""};
+      return take_named(color_named(value), options.color, code, "auto, always or never", value);
     case code_jobs:
-      if (const auto jobs = jobs_named(value)) {
-        options.jobs = *jobs;
-        return std::nullopt;
-      }
-      return usage_error{"--jobs must be a number from 1 to " + std::to_string(max_jobs) + ", not \"" +
-                         value + "\""};
+      return take_named(jobs_named(value), options.jobs, code,
+                        "a number from 1 to " + std::to_string(max_jobs), value);
     default:
       if (value.empty()) return usage_error{long_name_of(code) + " needs a path"};
       (code == code_scanner ? options.scanner : options.filter) = value;

@@ -18,22 +18,19 @@ std::string last_dl_error() {
 
 }  // namespace
 
-std::unique_ptr<filter_library> filter_library::load(const std::string& path, std::string& error) {
+result<std::unique_ptr<filter_library>> filter_library::load(const std::string& path) {
   if (!filter_call_guard::install()) {
-    error = "cannot watch the filter's calls: out of memory";
-    return nullptr;
+    return host_error("cannot watch the filter's calls: out of memory");
   }
   const std::string where = path.find('/') == std::string::npos ? "./" + path : path;
   void* handle = ::dlopen(where.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
-    error = "cannot load the filter library " + path + ": " + last_dl_error();
-    return nullptr;
+    return host_error("cannot load the filter library " + path + ": " + last_dl_error());
   }
   auto run = reinterpret_cast<run_function>(::dlsym(handle, "RUN"));
   if (run == nullptr) {
-    error = "the filter library " + path + " has no RUN";
     ::dlclose(handle);
-    return nullptr;
+    return host_error("the filter library " + path + " has no RUN");
   }
   auto wep = reinterpret_cast<wep_function>(::dlsym(handle, "WEP"));
   return std::unique_ptr<filter_library>(new filter_library(handle, run, wep));

@@ -5,15 +5,15 @@
 #include <string>
 
 #include "filter/host_interface.h"
+#include "host/host_error.h"
 
 namespace velmir::host {
 
 class filter_library {
  public:
-  // Loads it and finds RUN; returns null and says why in error when either
-  // fails. A path without "/" is taken from the current folder, never
-  // searched for along the library path.
-  static std::unique_ptr<filter_library> load(const std::string& path, std::string& error);
+  // Loads it and finds RUN. A path without "/" is taken from the current
+  // folder, never searched for along the library path.
+  static result<std::unique_ptr<filter_library>> load(const std::string& path);
 
   // Calls WEP, when the library has one, and unloads it.
   ~filter_library();

@@ -22,7 +22,7 @@ dos_path_mapping map_for(const char* service, const char* dos_path) {
   dos_path_mapping mapped = dos_path != nullptr
                                 ? map_dos_path(dos_path, current->drive_c)
                                 : dos_path_mapping{{}, "no path was given"};
-  if (!mapped.accepted()) current->errors.push_back(std::string(service) + ": " + mapped.refusal);
+  if (!mapped.accepted()) current->errors.emplace_back(std::string(service) + ": " + mapped.refusal);
   return mapped;
 }
 
@@ -63,14 +63,14 @@ int16_t VELMIR_CALL delete_file(const char* path) {
 int16_t VELMIR_CALL run_program(void* run_param1, void* run_param2, const char* output_path) {
   if (run_param2 != current->pipeline ||
       reinterpret_cast<std::uintptr_t>(run_param1) != current->current_run) {
-    current->errors.push_back("run_program: the run values are not those of this run");
+    current->errors.emplace_back("run_program: the run values are not those of this run");
     return -1;
   }
   const dos_path_mapping mapped = map_for("run_program", output_path);
   if (!mapped.accepted()) return -1;
   current->capture_path = mapped.host_path;
   scan_pipeline::outcome outcome = current->pipeline->run_into(current->current_run, mapped.host_path);
-  if (!outcome.problem.empty()) current->errors.push_back(std::move(outcome.problem));
+  if (outcome.problem) current->errors.push_back(std::move(*outcome.problem));
   if (outcome.could_not_start) current->stop = true;
   return outcome.status;
 }
@@ -94,7 +94,7 @@ uint16_t VELMIR_CALL free_block(uint16_t handle) {
 // gave: the scanner was given a short alias of it.
 int16_t VELMIR_CALL post_located_message(int16_t /*kind*/, const located_message* message) {
   if (message == nullptr || message->text == nullptr || message->file == nullptr) {
-    current->errors.push_back("post_located_message: a located message without its text or file");
+    current->errors.emplace_back("post_located_message: a located message without its text or file");
     return 0;
   }
   const report_position place = current->positions.place_of(message->line, message->column);
@@ -107,7 +107,7 @@ void VELMIR_CALL begin_output() {}
 
 int16_t VELMIR_CALL post_text(const char* text) {
   if (text == nullptr) {
-    current->errors.push_back("post_text: no text was given");
+    current->errors.emplace_back("post_text: no text was given");
     return 0;
   }
   current->deliver({posted_message::kind::text, text, current->source, 0, 0});
@@ -116,7 +116,7 @@ int16_t VELMIR_CALL post_text(const char* text) {
 
 template <int slot>
 void VELMIR_CALL trap() {
-  current->errors.push_back("unexpected call of host service " + std::to_string(slot));
+  current->errors.emplace_back("unexpected call of host service " + std::to_string(slot));
 }
 
 template <typename function>

@@ -13,6 +13,7 @@
 #include "host/block_table.h"
 #include "host/capture_positions.h"
 #include "host/file_table.h"
+#include "host/host_error.h"
 #include "host/run_messages.h"
 
 namespace velmir::host {
@@ -31,7 +32,7 @@ struct host_context {
   std::string capture_path;        // where run_program put the capture of this RUN
   int16_t capture_handle = -1;     // the filter's handle of that capture while it is open
   capture_positions positions;     // the report lines of the capture as served
-  std::vector<std::string> errors; // host errors of the RUN in progress, in order
+  std::vector<host_error> errors;  // host errors of the RUN in progress, in order
   bool stop = false;               // no further RUN: the scanner cannot start
   bool out_of_memory = false;      // a service of the RUN in progress could not allocate
 };

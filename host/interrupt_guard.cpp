@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <poll.h>
 #include <pthread.h>
 #include <set>
@@ -78,8 +77,8 @@ void clean_up_for_good() {
   if (!watched_directory.empty()) remove_tree(watched_directory);
 }
 
-std::string start() {
-  if (started) return {};
+host_status start() {
+  if (started) return std::nullopt;
   sigemptyset(&watched_signals);
   for (const int signal_number : {SIGINT, SIGTERM, SIGHUP})
     if (!ignored_on_entry(signal_number)) sigaddset(&watched_signals, signal_number);
@@ -94,7 +93,7 @@ std::string start() {
   ::pthread_sigmask(SIG_BLOCK, &blocked, &previous);
   signal_fd = ::signalfd(-1, &watched_signals, SFD_CLOEXEC);
   if (signal_fd < 0) {
-    const std::string why = std::string("cannot watch for signals: ") + std::strerror(errno);
+    const host_error why = errno_error("cannot watch for signals");
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     return why;
   }
@@ -103,14 +102,14 @@ std::string start() {
     ::close(signal_fd);
     signal_fd = -1;
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    return std::string("cannot start the thread that watches for signals: ") + std::strerror(error);
+    return errno_error("cannot start the thread that watches for signals", error);
   }
   ::pthread_detach(watcher);
   // A closed pipe on standard output must come back as a write error that
   // is reported and cleaned up after, not as a signal that kills the host.
   ::signal(SIGPIPE, SIG_IGN);
   started = true;
-  return {};
+  return std::nullopt;
 }
 
 std::unique_lock<std::recursive_mutex> hold() { return std::unique_lock<std::recursive_mutex>(guard_lock); }

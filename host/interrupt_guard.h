@@ -9,13 +9,15 @@
 #include <string>
 #include <sys/types.h>
 
+#include "host/host_error.h"
+
 namespace velmir::host::interrupt_guard {
 
 // Blocks the watched signals and SIGCHLD in the calling thread (and so in
 // every thread it starts later) and starts the watching thread, the first
-// time only. Call before other threads. Returns why the watch could not
-// start, or "".
-std::string start();
+// time only. Call before other threads. Fails when the watch could not
+// start.
+host_status start();
 
 // Held while a name is made in the private directory or a scanner is
 // started, and while the bookkeeping below changes, so that the cleanup

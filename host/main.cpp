@@ -1,15 +1,14 @@
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <new>
-#include <optional>
 #include <string>
 #include <type_traits>
 #include <variant>
 #include <vector>
 
 #include "host/command_line.h"
+#include "host/host_error.h"
+#include "host/output_flush.h"
 #include "host/program_places.h"
 #include "host/run_host.h"
 
@@ -21,12 +20,11 @@ constexpr int exit_usage = 2;
 
 // Names the scanner and the filter library that the command line left out;
 // an error when they are needed and the host's place is unknown.
-std::optional<places_error> complete_places(
-    host_options& options, const std::variant<std::filesystem::path, places_error>& host_program) {
+host_status complete_places(host_options& options, const result<std::filesystem::path>& host_program) {
   if (!options.scanner.empty() && !options.filter.empty()) return std::nullopt;
-  if (const auto* error = std::get_if<places_error>(&host_program)) return *error;
-  const program_places places = default_places(std::get<std::filesystem::path>(host_program),
-                                               {VELMIR_INSTALL_BINDIR, VELMIR_INSTALL_LIBDIR});
+  if (!host_program.ok()) return host_program.error();
+  const program_places places =
+      default_places(host_program.value(), {VELMIR_INSTALL_BINDIR, VELMIR_INSTALL_LIBDIR});
   if (options.scanner.empty()) options.scanner = places.scanner;
   if (options.filter.empty()) options.filter = places.filter;
   return std::nullopt;
@@ -34,8 +32,9 @@ std::optional<places_error> complete_places(
 
 // The status of --help and --version: their text must have reached the output.
 int flushed_output_status() {
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
-  std::fprintf(stderr, "velmir-host: cannot write the output: %s\n", std::strerror(errno));
+  const host_status why = flush_standard_output();
+  if (!why) return 0;
+  report_error(*why);
   return exit_usage;
 }
 
@@ -61,8 +60,8 @@ int main(int argc, char** argv) {
             return exit_usage;
           } else {
             host_options options = outcome;
-            if (const auto error = complete_places(options, host_program)) {
-              std::fprintf(stderr, "velmir-host: %s\n", error->message.c_str());
+            if (const host_status error = complete_places(options, host_program)) {
+              report_error(*error);
               return exit_usage;
             }
             return run_host(options);

@@ -1,9 +1,7 @@
 #include "host/private_dir.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 #include <system_error>
 #include <sys/stat.h>
@@ -14,7 +12,7 @@
 
 namespace velmir::host {
 
-std::unique_ptr<private_dir> private_dir::make(std::string& error) {
+result<std::unique_ptr<private_dir>> private_dir::make() {
   const char* tmpdir = std::getenv("TMPDIR");
   std::string base = (tmpdir != nullptr && *tmpdir != '\0') ? tmpdir : "/tmp";
   std::string pattern = base + "/velmir-host-XXXXXX";
@@ -27,18 +25,17 @@ std::unique_ptr<private_dir> private_dir::make(std::string& error) {
   made->removed_ = true;
   auto lock = interrupt_guard::hold();
   if (::mkdtemp(name.data()) == nullptr) {
-    error = "cannot make a private directory in " + base + ": " + std::strerror(errno);
-    return nullptr;
+    return errno_error("cannot make a private directory in " + base);
   }
   std::copy(name.begin(), name.end() - 1, made->path_.begin());
   made->removed_ = false;
   interrupt_guard::watch_directory(made->path_);
   for (const std::string& folder : {made->drive_c(), made->captures(), made->aliases()}) {
     if (::mkdir(folder.c_str(), 0700) != 0) {
-      error = "cannot make " + folder + ": " + std::strerror(errno);
+      const host_error why = errno_error("cannot make " + folder);
       lock.unlock();
       made->remove();
-      return nullptr;
+      return why;
     }
   }
   return made;
@@ -53,8 +50,8 @@ private_dir::~private_dir() {
 }
 
 // A removal that fails stays to be done, so the destructor tries once more.
-std::string private_dir::remove() {
-  if (removed_) return {};
+host_status private_dir::remove() {
+  if (removed_) return std::nullopt;
   auto lock = interrupt_guard::hold();
   std::error_code error;
   try {
@@ -62,10 +59,10 @@ std::string private_dir::remove() {
   } catch (const std::bad_alloc&) {
     error = std::make_error_code(std::errc::not_enough_memory);
   }
-  if (error) return "cannot remove the private directory " + path_ + ": " + error.message();
+  if (error) return host_error("cannot remove the private directory " + path_ + ": " + error.message());
   removed_ = true;
   interrupt_guard::forget_directory();
-  return {};
+  return std::nullopt;
 }
 
 }  // namespace velmir::host

@@ -7,13 +7,14 @@
 #include <memory>
 #include <string>
 
+#include "host/host_error.h"
+
 namespace velmir::host {
 
 class private_dir {
  public:
-  // Makes it under $TMPDIR, or /tmp where that is unset or empty. Returns
-  // null and says why in error when that fails.
-  static std::unique_ptr<private_dir> make(std::string& error);
+  // Makes it under $TMPDIR, or /tmp where that is unset or empty.
+  static result<std::unique_ptr<private_dir>> make();
 
   ~private_dir();
   private_dir(const private_dir&) = delete;
@@ -24,8 +25,8 @@ class private_dir {
   std::string captures() const { return path_ + "/captures"; }
   std::string aliases() const { return path_ + "/s"; }
 
-  // Removes it with all it holds; returns why that failed, or "".
-  std::string remove();
+  // Removes it with all it holds.
+  host_status remove();
 
  private:
   explicit private_dir(std::string path) : path_(std::move(path)) {}

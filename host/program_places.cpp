@@ -47,7 +47,7 @@ std::optional<std::filesystem::path> prefix_of(const std::filesystem::path& fold
 
 }  // namespace
 
-std::variant<std::filesystem::path, places_error> host_program_path(
+result<std::filesystem::path> host_program_path(
     const std::optional<std::string>& proc_exe, const std::optional<std::string>& exec_name,
     const std::optional<std::string>& start_folder) {
   if (proc_exe && std::filesystem::path(*proc_exe).is_absolute())
@@ -58,17 +58,17 @@ std::variant<std::filesystem::path, places_error> host_program_path(
     if (start_folder && std::filesystem::path(*start_folder).is_absolute())
       return (std::filesystem::path(*start_folder) / name).lexically_normal();
   }
-  return places_error{
-      "cannot tell where velmir-host lies (/proc/self/exe cannot be read); give --scanner and --filter"};
+  return host_error(
+      "cannot tell where velmir-host lies (/proc/self/exe cannot be read); give --scanner and --filter");
 }
 
-std::variant<std::filesystem::path, places_error> this_host_program() {
+result<std::filesystem::path> this_host_program() {
   auto found = host_program_path(proc_exe_target(), exec_name_at_start(), current_folder());
   // A link to the host leads to the host's own folder, as /proc/self/exe does.
-  if (auto* path = std::get_if<std::filesystem::path>(&found)) {
+  if (found.ok()) {
     std::error_code error;
-    if (std::filesystem::path resolved = std::filesystem::weakly_canonical(*path, error); !error)
-      *path = resolved;
+    if (std::filesystem::path resolved = std::filesystem::weakly_canonical(found.value(), error); !error)
+      found.value() = resolved;
   }
   return found;
 }

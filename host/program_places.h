@@ -6,7 +6,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <variant>
+
+#include "host/host_error.h"
 
 namespace velmir::host {
 
@@ -21,21 +22,17 @@ struct program_places {
   std::filesystem::path filter;
 };
 
-struct places_error {
-  std::string message;
-};
-
 // The host program's absolute path, from what the system says at start:
 // proc_exe is the target of /proc/self/exe, exec_name the path the program
 // was started by (AT_EXECFN), start_folder the current folder at start;
 // each is empty when it could not be had. A relative exec_name counts from
 // start_folder. Fails rather than guess.
-std::variant<std::filesystem::path, places_error> host_program_path(
+result<std::filesystem::path> host_program_path(
     const std::optional<std::string>& proc_exe, const std::optional<std::string>& exec_name,
     const std::optional<std::string>& start_folder);
 
 // The same for this process; call it before anything changes the folder.
-std::variant<std::filesystem::path, places_error> this_host_program();
+result<std::filesystem::path> this_host_program();
 
 // host_program must be absolute. Installed when the host's folder is
 // PREFIX/bindir and PREFIX/libdir/velmir holds the filter library; else

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "host/host_error.h"
+
 namespace velmir::host {
 
 // Runs scanner once on an empty source. Returns what to report before
 // stopping: the scanner's lines when it says that it could not load rules,
 // or why the check itself failed; empty when the run can go on.
-std::vector<std::string> check_rule_file(const std::string& scanner, const std::string& rules);
+std::vector<host_error> check_rule_file(const std::string& scanner, const std::string& rules);
 
 }  // namespace velmir::host

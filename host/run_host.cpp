@@ -1,19 +1,19 @@
 #include "host/run_host.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "host/filter_library.h"
+#include "host/host_error.h"
 #include "host/host_services.h"
 #include "host/interrupt_guard.h"
+#include "host/message_printer.h"
+#include "host/output_flush.h"
 #include "host/private_dir.h"
 #include "host/progress_line.h"
-#include "host/report_writer.h"
 #include "host/rule_check.h"
 #include "host/scan_pipeline.h"
 #include "host/source_walk.h"
@@ -25,15 +25,12 @@ constexpr int exit_clean = 0;
 constexpr int exit_hits = 1;
 constexpr int exit_trouble = 2;
 
-void report_error(const std::string& text) { std::fprintf(stderr, "velmir-host: %s\n", text.c_str()); }
-
-std::string scanner_problem(const std::string& scanner) {
+host_status scanner_problem(const std::string& scanner) {
   struct stat status;
-  if (::stat(scanner.c_str(), &status) != 0)
-    return "cannot find the scanner " + scanner + ": " + std::strerror(errno);
+  if (::stat(scanner.c_str(), &status) != 0) return errno_error("cannot find the scanner " + scanner);
   if (!S_ISREG(status.st_mode) || ::access(scanner.c_str(), X_OK) != 0)
-    return "the scanner " + scanner + " is not an executable file";
-  return {};
+    return host_error("the scanner " + scanner + " is not an executable file");
+  return std::nullopt;
 }
 
 int cores() {
@@ -48,31 +45,22 @@ bool colored(color_mode mode, std::FILE* stream) {
   return mode == color_mode::always;
 }
 
-std::unique_ptr<report_writer> make_writer(const host_options& options) {
+std::unique_ptr<message_printer> make_printer(const host_options& options) {
   switch (options.format) {
-    case output_format::json: return make_json_writer(stdout);
-    case output_format::sarif: return make_sarif_writer(stdout, VELMIR_VERSION);
+    case output_format::json: return make_json_printer(stdout);
+    case output_format::sarif: return make_sarif_printer(stdout, VELMIR_VERSION);
     case output_format::gnu: break;
   }
-  return make_gnu_writer(
+  return make_gnu_printer(
       {stdout, stderr, colored(options.color, stdout), colored(options.color, stderr)});
-}
-
-// Returns why the output could not be written, or "".
-std::string flush_output() {
-  if (std::fflush(stdout) != 0 || std::ferror(stdout))
-    return std::string("cannot write the output: ") + std::strerror(errno);
-  if (std::fflush(stderr) != 0 || std::ferror(stderr))
-    return std::string("cannot write to standard error: ") + std::strerror(errno);
-  return {};
 }
 
 // What one RUN leaves behind must go back; that it was left is a fault.
 void reclaim_leftovers(host_context& context) {
   if (const int files = context.files.close_all())
-    context.errors.push_back("the filter left " + std::to_string(files) + " file(s) open");
+    context.errors.emplace_back("the filter left " + std::to_string(files) + " file(s) open");
   if (const int blocks = context.blocks.free_all())
-    context.errors.push_back("the filter left " + std::to_string(blocks) + " memory block(s) taken");
+    context.errors.emplace_back("the filter left " + std::to_string(blocks) + " memory block(s) taken");
 }
 
 struct run_totals {
@@ -95,7 +83,7 @@ run_totals check_all(const host_options& options, const std::string& scanner,
   totals.host_failed = walk_failed;
   scan_pipeline pipeline(scanner, options.rules, sources, directory.captures(), directory.aliases(),
                          options.jobs > 0 ? options.jobs : cores());
-  const std::unique_ptr<report_writer> writer = make_writer(options);
+  const std::unique_ptr<message_printer> printer = make_printer(options);
   progress_line progress(stderr, ::isatty(STDERR_FILENO) == 1, sources.size());
   const bool out_is_terminal = ::isatty(STDOUT_FILENO) == 1;
   host_context context;
@@ -104,7 +92,8 @@ run_totals check_all(const host_options& options, const std::string& scanner,
   const auto report_run_errors = [&] {
     if (context.errors.empty()) return;
     progress.erase();
-    for (const std::string& error : context.errors) report_error(context.source + ": " + error);
+    for (const host_error& error : context.errors)
+      report_error(host_error(context.source + ": " + error.message()));
     totals.host_failed = true;
     context.errors.clear();
   };
@@ -112,7 +101,7 @@ run_totals check_all(const host_options& options, const std::string& scanner,
   context.deliver = [&](const posted_message& message) {
     report_run_errors();
     if (shows_on_terminal(message, options.format, out_is_terminal)) progress.erase();
-    writer->write(message);
+    printer->write(message);
     (message.type == posted_message::kind::hit ? totals.hits : totals.texts) = true;
   };
   const host_context_scope attached(context);
@@ -128,12 +117,12 @@ run_totals check_all(const host_options& options, const std::string& scanner,
     // The run's output may be incomplete: end as any failed allocation does.
     if (context.out_of_memory) throw std::bad_alloc();
     if (result != 1)
-      context.errors.push_back("the filter's RUN returned " + std::to_string(result));
+      context.errors.emplace_back("the filter's RUN returned " + std::to_string(result));
     reclaim_leftovers(context);
     report_run_errors();
-    if (const std::string why = flush_output(); !why.empty()) {
+    if (const host_status why = flush_both_outputs()) {
       progress.erase();
-      report_error(why);
+      report_error(*why);
       totals.host_failed = true;
       output_failed = true;
       break;
@@ -141,9 +130,9 @@ run_totals check_all(const host_options& options, const std::string& scanner,
   }
   progress.erase();
   if (!output_failed) {
-    writer->finish(totals.host_failed);
-    if (const std::string why = flush_output(); !why.empty()) {
-      report_error(why);
+    printer->finish(totals.host_failed);
+    if (const host_status why = flush_both_outputs()) {
+      report_error(*why);
       totals.host_failed = true;
     }
   }
@@ -153,40 +142,39 @@ run_totals check_all(const host_options& options, const std::string& scanner,
 }  // namespace
 
 int run_host(const host_options& options) {
-  if (const std::string why = interrupt_guard::start(); !why.empty()) {
-    report_error(why);
+  if (const host_status why = interrupt_guard::start()) {
+    report_error(*why);
     return exit_trouble;
   }
   const std::string& scanner = options.scanner;
-  const std::string& filter_path = options.filter;
 
-  if (const std::string why = scanner_problem(scanner); !why.empty()) {
-    report_error(why);
+  if (const host_status why = scanner_problem(scanner)) {
+    report_error(*why);
     return exit_trouble;
   }
-  std::string error;
-  const std::unique_ptr<filter_library> filter = filter_library::load(filter_path, error);
-  if (!filter) {
-    report_error(error);
+  const result<std::unique_ptr<filter_library>> filter = filter_library::load(options.filter);
+  if (!filter.ok()) {
+    report_error(filter.error());
     return exit_trouble;
   }
 
-  if (const std::vector<std::string> problems = check_rule_file(scanner, options.rules); !problems.empty()) {
-    for (const std::string& problem : problems) report_error(problem);
+  if (const std::vector<host_error> problems = check_rule_file(scanner, options.rules); !problems.empty()) {
+    for (const host_error& problem : problems) report_error(problem);
     return exit_trouble;
   }
 
   const walked_sources walked = walk_sources(options.paths, files_left_out_of_walks(options.rules));
-  for (const std::string& walk_error : walked.errors) report_error(walk_error);
+  for (const host_error& walk_error : walked.errors) report_error(walk_error);
 
-  const std::unique_ptr<private_dir> directory = private_dir::make(error);
-  if (!directory) {
-    report_error(error);
+  const result<std::unique_ptr<private_dir>> directory = private_dir::make();
+  if (!directory.ok()) {
+    report_error(directory.error());
     return exit_trouble;
   }
-  run_totals totals = check_all(options, scanner, *filter, walked.files, *directory, !walked.errors.empty());
-  if (const std::string why = directory->remove(); !why.empty()) {
-    report_error(why);
+  run_totals totals =
+      check_all(options, scanner, *filter.value(), walked.files, *directory.value(), !walked.errors.empty());
+  if (const host_status why = directory.value()->remove()) {
+    report_error(*why);
     totals.host_failed = true;
   }
 

@@ -1,4 +1,4 @@
-// One message that the filter posted, as the host hands it to the writer
+// One message that the filter posted, as the host hands it to the printer
 // the moment it arrives; its strings are valid only during that call.
 #pragma once
 

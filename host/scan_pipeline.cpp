@@ -1,10 +1,8 @@
 #include "host/scan_pipeline.h"
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -16,10 +14,10 @@
 namespace velmir::host {
 namespace {
 
-void add_problem(std::string& problems, const std::string& problem) {
-  if (problem.empty()) return;
-  if (!problems.empty()) problems += "; ";
-  problems += problem;
+// A run's problems are told in one error, in the order they came.
+void add_problem(host_status& problems, const host_status& problem) {
+  if (!problem) return;
+  problems = problems ? host_error(problems->message() + "; " + problem->message()) : *problem;
 }
 
 sigset_t just_sigchld() {
@@ -65,8 +63,7 @@ scan_pipeline::scan_pipeline(std::string scanner, std::string rules,
 
 scan_pipeline::~scan_pipeline() {
   for (const running_scanner& scanner : running_) ::kill(scanner.pid, SIGKILL);
-  std::string ignored;
-  for (const running_scanner& scanner : running_) reap(scanner.pid, ignored);
+  for (const running_scanner& scanner : running_) reap(scanner.pid);
   ::pthread_sigmask(SIG_SETMASK, &mask_before_, nullptr);
 }
 
@@ -104,14 +101,14 @@ std::string scan_pipeline::scanner_name_for(std::size_t index) {
   if (source.front() != '/') {
     char* folder = ::getcwd(nullptr, 0);
     if (folder == nullptr) {
-      aliased.alias_problem = std::string("cannot find the current folder: ") + std::strerror(errno);
+      aliased.alias_problem = errno_error("cannot find the current folder");
       return source;
     }
     target = std::string(folder) + "/" + source;
     std::free(folder);
   }
   if (::symlink(target.c_str(), alias.c_str()) != 0) {
-    aliased.alias_problem = "cannot make the alias " + alias + " of " + source + ": " + std::strerror(errno);
+    aliased.alias_problem = errno_error("cannot make the alias " + alias + " of " + source);
     return source;
   }
   aliased.alias_made = true;
@@ -132,18 +129,17 @@ scan_pipeline::start_result scan_pipeline::start(std::size_t index, bool may_wai
   auto lock = interrupt_guard::hold();
   const int fd = ::open(capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
-    started.start_error = "cannot make the capture file " + capture + ": " + std::strerror(errno);
+    started.start_error = errno_error("cannot make the capture file " + capture);
     started.state = job_state::ended;
     return start_result::failed;
   }
   started.capture_made = true;
   const started_scanner scanner = start_scanner(scanner_, rules_, scanner_name_for(index), fd);
-  started.close_error.clear();
-  if (::close(fd) != 0)
-    started.close_error = "cannot close the capture file " + capture + ": " + std::strerror(errno);
+  started.close_error.reset();
+  if (::close(fd) != 0) started.close_error = errno_error("cannot close the capture file " + capture);
   // Out of processes for a moment: a scanner that ends gives one back.
   if (scanner.temporary_failure && may_wait) return start_result::try_later;
-  if (!scanner.error.empty()) {
+  if (scanner.error) {
     started.start_error = scanner.error;
     started.state = job_state::ended;
     return start_result::failed;
@@ -154,16 +150,10 @@ scan_pipeline::start_result scan_pipeline::start(std::size_t index, bool may_wai
   return start_result::started;
 }
 
-int scan_pipeline::reap(pid_t scanner, std::string& error) {
-  int wait_status = 0;
+result<int> scan_pipeline::reap(pid_t scanner) {
   auto lock = interrupt_guard::hold();
   interrupt_guard::forget_child(scanner);
-  pid_t reaped;
-  do {
-    reaped = ::waitpid(scanner, &wait_status, 0);
-  } while (reaped < 0 && errno == EINTR);
-  if (reaped < 0) error = std::string("cannot wait for the scanner: ") + std::strerror(errno);
-  return wait_status;
+  return wait_status_of(scanner);
 }
 
 // Waits for the scanners alone: a loaded filter may have children of its own.
@@ -177,7 +167,11 @@ void scan_pipeline::reap_one() {
         continue;
       }
       job& ended = jobs_[scanner.index];
-      ended.wait_status = reap(scanner.pid, ended.start_error);
+      const result<int> reaped = reap(scanner.pid);
+      if (reaped.ok())
+        ended.wait_status = reaped.value();
+      else
+        ended.start_error = reaped.error();
       ended.state = job_state::ended;
       died_of_a_signal |= WIFSIGNALED(ended.wait_status);
     }
@@ -192,12 +186,13 @@ void scan_pipeline::reap_one() {
 
 scan_pipeline::outcome scan_pipeline::run_into(std::size_t index, const std::string& output_path) {
   if (index >= jobs_.size())
-    return {-1, "the scanner was asked for file number " + std::to_string(index) + " of only " +
-                    std::to_string(jobs_.size()),
+    return {-1,
+            host_error("the scanner was asked for file number " + std::to_string(index) + " of only " +
+                       std::to_string(jobs_.size())),
             false};
   job& wanted = jobs_[index];
   if (wanted.state == job_state::handed_over)
-    return {-1, "the scanner was asked twice for " + sources_[index], false};
+    return {-1, host_error("the scanner was asked twice for " + sources_[index]), false};
 
   start_ahead(index);
   while (wanted.state != job_state::ended) {
@@ -206,20 +201,19 @@ scan_pipeline::outcome scan_pipeline::run_into(std::size_t index, const std::str
   }
   wanted.state = job_state::handed_over;
 
-  std::string move_problem;
+  host_status move_problem;
   if (wanted.capture_made) {
     auto lock = interrupt_guard::hold();
     if (std::rename(capture_path(index).c_str(), output_path.c_str()) != 0)
-      move_problem = "cannot place the capture at " + output_path + ": " + std::strerror(errno);
+      move_problem = errno_error("cannot place the capture at " + output_path);
   }
   if (wanted.alias_made && ::unlink(alias_path(index).c_str()) != 0)
-    add_problem(wanted.alias_problem,
-                "cannot remove the alias " + alias_path(index) + ": " + std::strerror(errno));
-  std::string problems = wanted.start_error;
+    add_problem(wanted.alias_problem, errno_error("cannot remove the alias " + alias_path(index)));
+  host_status problems = wanted.start_error;
   add_problem(problems, wanted.close_error);
   add_problem(problems, move_problem);
-  if (!wanted.start_error.empty()) return {-1, problems, true};
-  if (!move_problem.empty()) return {-1, problems, false};
+  if (wanted.start_error) return {-1, problems, true};
+  if (move_problem) return {-1, problems, false};
   const scanner_end end = read_wait_status(wanted.wait_status);
   add_problem(problems, end.problem);
   add_problem(problems, wanted.alias_problem);

@@ -12,6 +12,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "host/host_error.h"
+
 namespace velmir::host {
 
 class scan_pipeline {
@@ -27,7 +29,7 @@ class scan_pipeline {
 
   struct outcome {
     int16_t status;       // the scanner's exit status; negative when it never ran
-    std::string problem;  // what went wrong, for the host to report; empty if nothing
+    host_status problem;  // what went wrong, for the host to report
     bool could_not_start; // no scanner will start: the host stops after this run
   };
 
@@ -42,9 +44,9 @@ class scan_pipeline {
     job_state state = job_state::waiting;
     bool capture_made = false;
     bool alias_made = false;
-    std::string alias_problem;  // the alias could not be made or removed
-    std::string start_error;
-    std::string close_error;  // the host's copy of the capture did not close
+    host_status alias_problem;  // the alias could not be made or removed
+    host_status start_error;
+    host_status close_error;  // the host's copy of the capture did not close
     int wait_status = 0;
   };
 
@@ -63,8 +65,8 @@ class scan_pipeline {
   start_result start(std::size_t index, bool may_wait);
   void reap_one();
   // Forgets the scanner before reaping it, so that its pid cannot be reused
-  // while the cleanup might still end it; returns its wait status.
-  int reap(pid_t scanner, std::string& error);
+  // while the cleanup might still end it; gives its wait status.
+  result<int> reap(pid_t scanner);
 
   const std::string scanner_;
   const std::string rules_;

@@ -42,29 +42,40 @@ started_scanner start_scanner(const std::string& scanner, const std::string& rul
   if (error == 0) error = posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
   if (error == 0)
     error = posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  if (error != 0) return {-1, std::string("cannot prepare the scanner's start: ") + std::strerror(error)};
+  if (error != 0) return {-1, errno_error("cannot prepare the scanner's start", error)};
 
   std::string argument0 = scanner, argument1 = rules, argument2 = source;
   char* arguments[] = {argument0.data(), argument1.data(), argument2.data(), nullptr};
   pid_t pid = -1;
   error = posix_spawn(&pid, scanner.c_str(), &setup.actions, &setup.attributes, arguments, environ);
   if (error != 0)
-    return {-1, "cannot start the scanner " + scanner + ": " + std::strerror(error), error == EAGAIN};
-  return {pid, {}};
+    return {-1, errno_error("cannot start the scanner " + scanner, error), error == EAGAIN};
+  return {pid, std::nullopt};
+}
+
+result<int> wait_status_of(pid_t scanner) {
+  int wait_status = 0;
+  pid_t waited;
+  do {
+    waited = ::waitpid(scanner, &wait_status, 0);
+  } while (waited < 0 && errno == EINTR);
+  if (waited < 0) return errno_error("cannot wait for the scanner");
+  return wait_status;
 }
 
 scanner_end read_wait_status(int wait_status) {
   if (WIFEXITED(wait_status)) {
     const int status = WEXITSTATUS(wait_status);
-    if (status == 0 || status == 1) return {status, {}};
-    return {status, "the scanner ended with status " + std::to_string(status)};
+    if (status == 0 || status == 1) return {status, std::nullopt};
+    return {status, host_error("the scanner ended with status " + std::to_string(status))};
   }
   if (WIFSIGNALED(wait_status)) {
     const int signal_number = WTERMSIG(wait_status);
-    return {128 + signal_number, "the scanner was ended by signal " + std::to_string(signal_number) +
-                                     " (" + strsignal(signal_number) + ")"};
+    const std::string number = std::to_string(signal_number);
+    return {128 + signal_number,
+            host_error("the scanner was ended by signal " + number + " (" + strsignal(signal_number) + ")")};
   }
-  return {-1, "the scanner ended in an unknown way"};
+  return {-1, host_error("the scanner ended in an unknown way")};
 }
 
 }  // namespace velmir::host

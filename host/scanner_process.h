@@ -5,11 +5,13 @@
 #include <string>
 #include <sys/types.h>
 
+#include "host/host_error.h"
+
 namespace velmir::host {
 
 struct started_scanner {
   pid_t pid = -1;     // set when it started
-  std::string error;  // why it could not start; empty when it did
+  host_status error;  // why it could not start
   bool temporary_failure = false;  // out of processes for now: may start later
 };
 
@@ -20,8 +22,12 @@ started_scanner start_scanner(const std::string& scanner, const std::string& rul
 
 struct scanner_end {
   int status = 0;       // the exit status, or 128 plus the signal that ended it
-  std::string problem;  // set when the scanner did not end as it should
+  host_status problem;  // set when the scanner did not end as it should
 };
+
+// Waits for the scanner to end, through any signal that breaks into the
+// wait; gives its wait status.
+result<int> wait_status_of(pid_t scanner);
 
 // Reads a wait status. The scanner ends with 0, or with 1 after a message
 // of its own; anything else is a problem the host reports.

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "host/folder_names.h"
 
 namespace velmir::host {
 namespace {
@@ -39,30 +40,21 @@ void add_if_regular(const struct stat& status, std::vector<file_identity>& files
   if (S_ISREG(status.st_mode)) files.push_back({status.st_dev, status.st_ino});
 }
 
-std::string joined(const std::string& folder, const char* name) {
+std::string joined(const std::string& folder, const std::string& name) {
   return (!folder.empty() && folder.back() == '/') ? folder + name : folder + "/" + name;
 }
 
 void collect(const std::string& folder, const std::vector<file_identity>& left_out,
-             std::vector<std::string>& files, std::vector<std::string>& errors) {
-  DIR* directory = ::opendir(folder.c_str());
-  if (directory == nullptr) {
-    errors.push_back("cannot read the folder " + folder + ": " + std::strerror(errno));
-    return;
-  }
+             std::vector<std::string>& files, std::vector<host_error>& errors) {
+  std::vector<std::string> names;
+  const std::error_code read_error = names_in(folder, names);
   std::vector<std::string> folders;
-  while (true) {
-    errno = 0;
-    const dirent* entry = ::readdir(directory);
-    if (entry == nullptr) {
-      if (errno != 0) errors.push_back("cannot read the folder " + folder + ": " + std::strerror(errno));
-      break;
-    }
-    if (entry->d_name[0] == '.') continue;  // hidden, and "." and ".."
-    const std::string path = joined(folder, entry->d_name);
+  for (const std::string& name : names) {
+    if (name.front() == '.') continue;  // hidden
+    const std::string path = joined(folder, name);
     struct stat status;
     if (::lstat(path.c_str(), &status) != 0) {
-      errors.push_back("cannot examine " + path + ": " + std::strerror(errno));
+      errors.push_back(errno_error("cannot examine " + path));
       continue;
     }
     if (S_ISDIR(status.st_mode))
@@ -70,7 +62,7 @@ void collect(const std::string& folder, const std::vector<file_identity>& left_o
     else if (S_ISREG(status.st_mode) && !is_left_out(status, left_out) && !looks_binary(path))
       files.push_back(path);
   }
-  ::closedir(directory);
+  if (read_error) errors.emplace_back("cannot read the folder " + folder + ": " + read_error.message());
   for (const std::string& inner : folders) collect(inner, left_out, files, errors);
 }
 

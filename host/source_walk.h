@@ -5,6 +5,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "host/host_error.h"
+
 namespace velmir::host {
 
 // A regular file as the walk knows it wherever it is found, by any name.
@@ -21,7 +23,7 @@ std::vector<file_identity> files_left_out_of_walks(const std::string& rules);
 
 struct walked_sources {
   std::vector<std::string> files;   // in the order they are checked
-  std::vector<std::string> errors;  // folders that could not be read, and why
+  std::vector<host_error> errors;   // folders that could not be read, and why
 };
 
 // A path that is a directory (or a symbolic link to one) is walked: its

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "host/scan_pipeline.h"
+#include "host_error_printing.h"
 #include "host_test_support.h"
 
 namespace velmir::host {
@@ -74,7 +75,7 @@ TEST_F(HostServices, CaptureOnDriveCIsOpenedReadClosedAndDeleted) {
   EXPECT_FALSE(std::filesystem::exists(drive_c() + "/$$pipe$$.qz$"));
   EXPECT_EQ(open_file(VELMIR_CAPTURE_PATH, 2), -1) << "gone";
   EXPECT_EQ(delete_file(VELMIR_CAPTURE_PATH), 0) << "gone";
-  EXPECT_TRUE(context.errors.empty()) << context.errors.front();
+  EXPECT_EQ(context.errors, std::vector<host_error>{});
 }
 
 TEST_F(HostServices, PathsOffDriveCAreRefusedAndTouchNothing) {
@@ -91,8 +92,8 @@ TEST_F(HostServices, PathsOffDriveCAreRefusedAndTouchNothing) {
   EXPECT_EQ(test::read_file(dir / "outside"), "keep");
   EXPECT_EQ(test::read_file(drive_c() + "/inside"), "keep");
   ASSERT_EQ(context.errors.size(), 2 * std::size(refused) + 2);
-  EXPECT_EQ(context.errors[0], "open_file: path \"c:\\..\\outside\" refused: it holds \"..\"");
-  EXPECT_EQ(context.errors[3], "delete_file: path \"d:\\inside\" refused: only drive C: is mapped");
+  EXPECT_EQ(context.errors[0].message(), "open_file: path \"c:\\..\\outside\" refused: it holds \"..\"");
+  EXPECT_EQ(context.errors[3].message(), "delete_file: path \"d:\\inside\" refused: only drive C: is mapped");
 }
 
 TEST_F(HostServices, BadFileAndMemoryHandlesGiveErrorResults) {
@@ -194,7 +195,7 @@ TEST_F(HostServices, EverySlotTheFilterNeverCallsIsATrap) {
     expected.push_back("unexpected call of host service " + std::to_string(number));
   }
   EXPECT_EQ(expected.size(), 15u);
-  EXPECT_EQ(context.errors, expected);
+  EXPECT_EQ(messages_of(context.errors), expected);
 }
 
 TEST_F(HostServices, RunProgramRefusesRunValuesItDidNotGive) {
@@ -232,8 +233,8 @@ TEST_F(HostServices, RunProgramOfAScannerThatCannotStartStopsTheHost) {
   const filter_request request = make_request(context, 0);
   EXPECT_LT(run_program(request.run_param1, request.run_param2, VELMIR_CAPTURE_PATH), 0);
   ASSERT_EQ(context.errors.size(), 1u);
-  EXPECT_EQ(context.errors[0].rfind("cannot start the scanner " + (dir / "no-scanner"), 0), 0u)
-      << context.errors[0];
+  const std::string& message = context.errors[0].message();
+  EXPECT_EQ(message.rfind("cannot start the scanner " + (dir / "no-scanner"), 0), 0u) << message;
   EXPECT_TRUE(context.stop);
 }
 

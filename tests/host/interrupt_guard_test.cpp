@@ -14,9 +14,9 @@ TEST(InterruptGuard, TheWatchingThreadIsStartedOnce) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        if (!interrupt_guard::start().empty()) ::_exit(2);
+        if (interrupt_guard::start()) ::_exit(2);
         const std::size_t after_the_first = threads_of_this_process();
-        if (!interrupt_guard::start().empty() || !interrupt_guard::start().empty()) ::_exit(2);
+        if (interrupt_guard::start() || interrupt_guard::start()) ::_exit(2);
         ::_exit(threads_of_this_process() == after_the_first ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");

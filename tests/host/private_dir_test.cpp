@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "host_error_printing.h"
 #include "host_test_support.h"
 
 namespace velmir::host {
@@ -44,17 +45,17 @@ class PrivateDir : public ::testing::Test {
 };
 
 TEST_F(PrivateDir, IsRemovedWithAllItHoldsWhenOnlyOneDescriptorIsLeft) {
-  std::string error;
-  const std::unique_ptr<private_dir> directory = private_dir::make(error);
-  ASSERT_NE(directory, nullptr) << error;
+  const result<std::unique_ptr<private_dir>> made = private_dir::make();
+  ASSERT_TRUE(made.ok()) << made.error().message();
+  private_dir* directory = made.value().get();
   write_file(directory->drive_c() + "/$$pipe$$.qz$", "left by the filter\n");
   write_file(directory->captures() + "/3", "a capture\n");
-  std::string removal_error;
+  host_status removal_error;
   {
     const one_descriptor_left limit;
     removal_error = directory->remove();
   }
-  EXPECT_EQ(removal_error, "");
+  EXPECT_EQ(removal_error, std::nullopt);
   EXPECT_TRUE(entries_of(tmp.path()).empty());
 }
 

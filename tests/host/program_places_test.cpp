@@ -36,13 +36,12 @@ TEST(ProgramPlaces, TheHostIsFoundByAnAbsolutePathOrNotAtAll) {
     const std::string shown = test.proc_exe.value_or("-") + " " + test.exec_name.value_or("-") + " " +
                               test.start_folder.value_or("-");
     if (test.expected == nullptr) {
-      const auto* error = std::get_if<places_error>(&found);
-      ASSERT_NE(error, nullptr) << shown;
-      EXPECT_NE(error->message.find("give --scanner and --filter"), std::string::npos) << error->message;
+      ASSERT_FALSE(found.ok()) << shown;
+      const std::string& message = found.error().message();
+      EXPECT_NE(message.find("give --scanner and --filter"), std::string::npos) << message;
     } else {
-      const auto* path = std::get_if<std::filesystem::path>(&found);
-      ASSERT_NE(path, nullptr) << shown;
-      EXPECT_EQ(*path, test.expected) << shown;
+      ASSERT_TRUE(found.ok()) << shown;
+      EXPECT_EQ(found.value(), test.expected) << shown;
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "host_error_printing.h"
 #include "host_test_support.h"
 
 namespace velmir::host {
@@ -35,7 +36,7 @@ TEST(RuleCheck, OnlyTheScannersLoadErrorOrAScannerThatFailsStopsTheRun) {
       {dir / "missing", {"cannot start the scanner " + dir / "missing" + ": No such file or directory"}},
   };
   for (const auto& tried : cases)
-    EXPECT_EQ(check_rule_file(tried.scanner, "my rules.ini"), tried.messages) << tried.scanner;
+    EXPECT_EQ(messages_of(check_rule_file(tried.scanner, "my rules.ini")), tried.messages) << tried.scanner;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "host/interrupt_guard.h"
+#include "host_error_printing.h"
 #include "host_test_support.h"
 
 namespace velmir::host {
@@ -51,8 +52,8 @@ TEST_F(ScanPipeline, ArgumentsReachTheScannerExactly) {
   scan_pipeline pipeline(FAKE_SCANNER, "r;1 \"q\".ini", sources, captures(), aliases(), 2);
   for (std::size_t index = 0; index < sources.size(); ++index) {
     const scan_pipeline::outcome outcome = pipeline.run_into(index, output());
-    EXPECT_EQ(outcome.status, 0) << outcome.problem;
-    EXPECT_EQ(outcome.problem, "");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.problem, std::nullopt);
     const std::string given = aliased[index] ? aliases() + "/" + std::to_string(index) : sources[index];
     EXPECT_EQ(test::read_file(output()), "=" + given + "~1~1~r;1 \"q\".ini\r\n");
     EXPECT_FALSE(std::filesystem::is_symlink(aliases() + "/" + std::to_string(index)));
@@ -105,15 +106,15 @@ TEST_F(ScanPipeline, NoMoreScannersRunAtOnceThanAskedFor) {
 struct ending_case {
   const char* directives;
   int16_t status;
-  const char* problem;
+  host_status problem;
 };
 
 TEST_F(ScanPipeline, HowTheScannerEndedIsReported) {
   const ending_case cases[] = {
-      {"", 0, ""},
-      {"exit 1\n", 1, ""},
-      {"exit 3\n", 3, "the scanner ended with status 3"},
-      {"signal 9\n", 128 + 9, "the scanner was ended by signal 9 (Killed)"},
+      {"", 0, std::nullopt},
+      {"exit 1\n", 1, std::nullopt},
+      {"exit 3\n", 3, host_error("the scanner ended with status 3")},
+      {"signal 9\n", 128 + 9, host_error("the scanner was ended by signal 9 (Killed)")},
   };
   std::vector<std::string> directives;
   for (const ending_case& test : cases) directives.push_back(test.directives);
@@ -133,7 +134,9 @@ TEST_F(ScanPipeline, AScannerThatCannotStartLeavesAnEmptyCapture) {
   const scan_pipeline::outcome outcome = pipeline.run_into(0, output());
   EXPECT_LT(outcome.status, 0);
   EXPECT_TRUE(outcome.could_not_start);
-  EXPECT_NE(outcome.problem.find("No such file or directory"), std::string::npos) << outcome.problem;
+  ASSERT_TRUE(outcome.problem);
+  EXPECT_NE(outcome.problem->message().find("No such file or directory"), std::string::npos)
+      << outcome.problem->message();
   EXPECT_EQ(test::read_file(output()), "");
 }
 
@@ -143,7 +146,7 @@ TEST_F(ScanPipeline, EachFileIsHandedOverOnce) {
   EXPECT_EQ(pipeline.run_into(0, output()).status, 0);
   const scan_pipeline::outcome again = pipeline.run_into(0, output());
   EXPECT_LT(again.status, 0);
-  EXPECT_EQ(again.problem, "the scanner was asked twice for a.c");
+  EXPECT_EQ(again.problem, host_error("the scanner was asked twice for a.c"));
   EXPECT_LT(pipeline.run_into(1, output()).status, 0);
 }
 
@@ -152,7 +155,8 @@ TEST_F(ScanPipeline, AnOutputPathThatCannotTakeTheCaptureIsAProblem) {
   scan_pipeline pipeline(FAKE_SCANNER, "rules", sources, captures(), aliases(), 1);
   const scan_pipeline::outcome outcome = pipeline.run_into(0, drive_c() + "/no-folder/out");
   EXPECT_LT(outcome.status, 0);
-  EXPECT_NE(outcome.problem.find("cannot place the capture"), std::string::npos);
+  ASSERT_TRUE(outcome.problem);
+  EXPECT_NE(outcome.problem->message().find("cannot place the capture"), std::string::npos);
 }
 
 TEST_F(ScanPipeline, ScannersStillRunningAtTheEndAreStopped) {
@@ -211,11 +215,12 @@ TEST_F(ScanPipeline, AScannerThatDiesOfTheHostsInterruptEndsTheHostAsInterrupted
   const std::vector<std::string> sources = sources_with({"signal 2\n"});
   EXPECT_EXIT(
       {
-        if (!interrupt_guard::start().empty()) ::_exit(3);
+        if (interrupt_guard::start()) ::_exit(3);
         const auto cleanup_holds = interrupt_guard::hold();
         ::kill(::getpid(), SIGINT);
         scan_pipeline pipeline(FAKE_SCANNER, "rules", sources, captures(), aliases(), 1);
-        std::fprintf(stderr, "%s\n", pipeline.run_into(0, output()).problem.c_str());
+        if (const host_status problem = pipeline.run_into(0, output()).problem)
+          std::fprintf(stderr, "%s\n", problem->message().c_str());
         ::_exit(0);
       },
       ::testing::KilledBySignal(SIGINT), "^$");

@@ -86,7 +86,7 @@ TEST_F(SourceWalk, AFolderThatCannotBeReadIsReportedAndTheRestWalked) {
   const walked_sources walked = walk_sources({dir / "tree"}, {});
   ::chmod((dir / "tree/deep").c_str(), 0700);
   ASSERT_EQ(walked.errors.size(), 1u);
-  EXPECT_NE(walked.errors[0].find(dir / "tree/deep"), std::string::npos);
+  EXPECT_NE(walked.errors[0].message().find(dir / "tree/deep"), std::string::npos);
   EXPECT_EQ(walked.files, under_tree({"B.c", "a-b.c", "a.c", "a/z.c", "b.c", "late-zero.c", "rules.ini"}));
 }
 

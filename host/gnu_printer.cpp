@@ -1,6 +1,6 @@
 // FILE:LINE:COLUMN: warning: TEXT, the form that compilers write and that
 // editors and CI annotators read.
-#include "host/report_writer.h"
+#include "host/message_printer.h"
 
 namespace velmir::host {
 namespace {
@@ -11,9 +11,9 @@ constexpr const char* reset = "\033[0m";
 
 int length_of(std::string_view text) { return static_cast<int>(text.size()); }
 
-class gnu_writer final : public report_writer {
+class gnu_printer final : public message_printer {
  public:
-  explicit gnu_writer(report_streams streams) : streams_(streams) {}
+  explicit gnu_printer(gnu_streams streams) : streams_(streams) {}
 
   void write(const posted_message& message) override {
     if (message.type == posted_message::kind::hit)
@@ -47,13 +47,13 @@ class gnu_writer final : public report_writer {
                    length_of(text.text), text.text.data());
   }
 
-  report_streams streams_;
+  gnu_streams streams_;
 };
 
 }  // namespace
 
-std::unique_ptr<report_writer> make_gnu_writer(report_streams streams) {
-  return std::make_unique<gnu_writer>(streams);
+std::unique_ptr<message_printer> make_gnu_printer(gnu_streams streams) {
+  return std::make_unique<gnu_printer>(streams);
 }
 
 }  // namespace velmir::host

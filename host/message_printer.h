@@ -1,4 +1,4 @@
-// Turns what the filter posted into the host's output form.
+// Prints what the filter posted in one of the host's output forms: gnu, json or sarif.
 #pragma once
 
 #include <cstdio>
@@ -9,9 +9,9 @@
 
 namespace velmir::host {
 
-class report_writer {
+class message_printer {
  public:
-  virtual ~report_writer() = default;
+  virtual ~message_printer() = default;
   // Called for every message as it is posted, in input order, so that
   // nothing of a run is held back in memory.
   virtual void write(const posted_message& message) = 0;
@@ -20,15 +20,15 @@ class report_writer {
   virtual void finish(bool host_failed) = 0;
 };
 
-struct report_streams {
+struct gnu_streams {
   std::FILE* out;  // hits (and everything of json and sarif)
   std::FILE* err;  // the plain texts of the gnu form
   bool color_out;  // colour the gnu form on out
   bool color_err;  // colour the gnu form on err
 };
 
-std::unique_ptr<report_writer> make_gnu_writer(report_streams streams);
-std::unique_ptr<report_writer> make_json_writer(std::FILE* out);
-std::unique_ptr<report_writer> make_sarif_writer(std::FILE* out, const char* tool_version);
+std::unique_ptr<message_printer> make_gnu_printer(gnu_streams streams);
+std::unique_ptr<message_printer> make_json_printer(std::FILE* out);
+std::unique_ptr<message_printer> make_sarif_printer(std::FILE* out, const char* tool_version);
 
 }  // namespace velmir::host

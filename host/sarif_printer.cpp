@@ -1,7 +1,7 @@
 // One SARIF 2.1.0 log with one run, the form code-scanning services take.
 #include <nlohmann/json.hpp>
 
-#include "host/report_writer.h"
+#include "host/message_printer.h"
 
 namespace velmir::host {
 namespace {
@@ -67,9 +67,9 @@ constexpr const char* schema =
 // The log is opened at once and each result written as it comes, one a
 // line, so that memory does not grow with the hits; the invocation, with
 // the notifications of the plain texts, closes the log at the end.
-class sarif_writer final : public report_writer {
+class sarif_printer final : public message_printer {
  public:
-  sarif_writer(std::FILE* out, const char* tool_version) : out_(out) {
+  sarif_printer(std::FILE* out, const char* tool_version) : out_(out) {
     const json tool = {{"driver", {{"name", "velmir"}, {"version", tool_version}}}};
     std::fprintf(out_, "{\n  \"$schema\": \"%s\",\n  \"version\": \"2.1.0\",\n", schema);
     std::fprintf(out_, "  \"runs\": [{\n    \"tool\": %s,\n    \"results\": [", dumped(tool).c_str());
@@ -104,8 +104,8 @@ class sarif_writer final : public report_writer {
 
 }  // namespace
 
-std::unique_ptr<report_writer> make_sarif_writer(std::FILE* out, const char* tool_version) {
-  return std::make_unique<sarif_writer>(out, tool_version);
+std::unique_ptr<message_printer> make_sarif_printer(std::FILE* out, const char* tool_version) {
+  return std::make_unique<sarif_printer>(out, tool_version);
 }
 
 }  // namespace velmir::host

@@ -1,4 +1,4 @@
-#include "host/report_writer.h"
+#include "host/message_printer.h"
 
 #include <gtest/gtest.h>
 
@@ -42,8 +42,8 @@ const std::vector<posted_message> mixed_run = {hit("src/a.c", 12, 5, "Foo,Bar. F
                                                plain("src/a.c", "File not found!"),
                                                hit("src/a.c", 13, 1, "X,Y. Fix: Z")};
 
-void write_all(report_writer& writer, const std::vector<posted_message>& messages) {
-  for (const posted_message& message : messages) writer.write(message);
+void write_all(message_printer& printer, const std::vector<posted_message>& messages) {
+  for (const posted_message& message : messages) printer.write(message);
 }
 
 std::vector<nlohmann::json> json_lines(const std::string& text) {
@@ -53,37 +53,37 @@ std::vector<nlohmann::json> json_lines(const std::string& text) {
   return lines;
 }
 
-TEST(GnuWriter, HitsOnOutAndTextsOnErrInPostingOrder) {
+TEST(GnuPrinter, HitsOnOutAndTextsOnErrInPostingOrder) {
   memory_stream out, err;
-  const auto writer = make_gnu_writer({out.file(), err.file(), false, false});
-  write_all(*writer, mixed_run);
-  writer->finish(false);
+  const auto printer = make_gnu_printer({out.file(), err.file(), false, false});
+  write_all(*printer, mixed_run);
+  printer->finish(false);
   EXPECT_EQ(out.text(),
             "src/a.c:12:5: warning: Foo,Bar. Fix: Baz\n"
             "src/a.c:13:1: warning: X,Y. Fix: Z\n");
   EXPECT_EQ(err.text(), "velmir-host: src/a.c: File not found!\n");
 }
 
-TEST(GnuWriter, ColoursOnlyTheStreamsAskedFor) {
+TEST(GnuPrinter, ColoursOnlyTheStreamsAskedFor) {
   memory_stream out, err;
-  const auto writer = make_gnu_writer({out.file(), err.file(), true, false});
-  write_all(*writer, mixed_run);
+  const auto printer = make_gnu_printer({out.file(), err.file(), true, false});
+  write_all(*printer, mixed_run);
   EXPECT_EQ(out.text().rfind("\033[1msrc/a.c:12:5:\033[0m \033[1;35mwarning:\033[0m Foo,Bar. Fix: Baz\n", 0), 0u)
       << out.text();
   EXPECT_EQ(err.text(), "velmir-host: src/a.c: File not found!\n");
 }
 
-TEST(GnuWriter, LinesAndColumnsBeyondSixteenBits) {
+TEST(GnuPrinter, LinesAndColumnsBeyondSixteenBits) {
   memory_stream out, err;
-  make_gnu_writer({out.file(), err.file(), false, false})->write(hit("a.c", 65537, 32768, "T"));
+  make_gnu_printer({out.file(), err.file(), false, false})->write(hit("a.c", 65537, 32768, "T"));
   EXPECT_EQ(out.text(), "a.c:65537:32768: warning: T\n");
 }
 
-TEST(JsonWriter, OneObjectPerMessageWithItsFields) {
+TEST(JsonPrinter, OneObjectPerMessageWithItsFields) {
   memory_stream out;
-  const auto writer = make_json_writer(out.file());
-  write_all(*writer, mixed_run);
-  writer->finish(true);
+  const auto printer = make_json_printer(out.file());
+  write_all(*printer, mixed_run);
+  printer->finish(true);
   const std::vector<nlohmann::json> lines = json_lines(out.text());
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], nlohmann::json::parse(
@@ -92,10 +92,10 @@ TEST(JsonWriter, OneObjectPerMessageWithItsFields) {
   EXPECT_EQ(lines[2]["line"], 13);
 }
 
-TEST(JsonWriter, BytesThatAreNotUtf8AreReplacedAndNothingIsLost) {
+TEST(JsonPrinter, BytesThatAreNotUtf8AreReplacedAndNothingIsLost) {
   memory_stream out;
-  const auto writer = make_json_writer(out.file());
-  write_all(*writer, {hit("caf\xe9.c", 1, 1, "A\xff" "B \"q\" \\ \t"), plain("caf\xe9.c", "\xc3")});
+  const auto printer = make_json_printer(out.file());
+  write_all(*printer, {hit("caf\xe9.c", 1, 1, "A\xff" "B \"q\" \\ \t"), plain("caf\xe9.c", "\xc3")});
   const std::vector<nlohmann::json> lines = json_lines(out.text());
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0]["file"], "caf\xef\xbf\xbd.c");
@@ -106,26 +106,26 @@ TEST(JsonWriter, BytesThatAreNotUtf8AreReplacedAndNothingIsLost) {
 
 nlohmann::json sarif_of(const std::vector<posted_message>& messages, bool host_failed) {
   memory_stream out;
-  const auto writer = make_sarif_writer(out.file(), "9.8.7");
-  write_all(*writer, messages);
-  writer->finish(host_failed);
+  const auto printer = make_sarif_printer(out.file(), "9.8.7");
+  write_all(*printer, messages);
+  printer->finish(host_failed);
   return nlohmann::json::parse(out.text());
 }
 
-TEST(SarifWriter, EachResultIsWrittenAsItComes) {
+TEST(SarifPrinter, EachResultIsWrittenAsItComes) {
   memory_stream out;
-  const auto writer = make_sarif_writer(out.file(), "9.8.7");
-  writer->write(hit("a.c", 1, 1, "First,T"));
+  const auto printer = make_sarif_printer(out.file(), "9.8.7");
+  printer->write(hit("a.c", 1, 1, "First,T"));
   EXPECT_NE(out.text().find("First,T"), std::string::npos) << "held back: " << out.text();
-  writer->write(hit("a.c", 2, 1, "Second,T"));
+  printer->write(hit("a.c", 2, 1, "Second,T"));
   EXPECT_NE(out.text().find("Second,T"), std::string::npos) << "held back: " << out.text();
-  writer->finish(false);
+  printer->finish(false);
   const nlohmann::json log = nlohmann::json::parse(out.text());
   ASSERT_EQ(log["runs"][0]["results"].size(), 2u);
   EXPECT_EQ(log["runs"][0]["results"][1]["ruleId"], "Second");
 }
 
-TEST(SarifWriter, OneRunWithTheToolHitsAndNotifications) {
+TEST(SarifPrinter, OneRunWithTheToolHitsAndNotifications) {
   const nlohmann::json log = sarif_of(mixed_run, false);
   EXPECT_EQ(log["version"], "2.1.0");
   EXPECT_NE(log["$schema"].get<std::string>().find("sarif-schema-2.1.0"), std::string::npos);
@@ -153,7 +153,7 @@ TEST(SarifWriter, OneRunWithTheToolHitsAndNotifications) {
   EXPECT_EQ(notification["locations"][0]["physicalLocation"]["artifactLocation"]["uri"], "src/a.c");
 }
 
-TEST(SarifWriter, SuccessfulOnlyWithoutTextsAndHostErrors) {
+TEST(SarifPrinter, SuccessfulOnlyWithoutTextsAndHostErrors) {
   const std::vector<posted_message> hits_only = {hit("a.c", 1, 1, "A,B")};
   EXPECT_EQ(sarif_of(hits_only, false)["runs"][0]["invocations"][0]["executionSuccessful"], true);
   EXPECT_EQ(sarif_of(hits_only, true)["runs"][0]["invocations"][0]["executionSuccessful"], false);
@@ -166,7 +166,7 @@ struct uri_case {
   const char* uri;
 };
 
-TEST(SarifWriter, FileUrisArePercentEncoded) {
+TEST(SarifPrinter, FileUrisArePercentEncoded) {
   const uri_case cases[] = {
       {"src/a.c", "src/a.c"},
       {"my file.c", "my%20file.c"},
@@ -186,7 +186,7 @@ TEST(SarifWriter, FileUrisArePercentEncoded) {
   }
 }
 
-TEST(SarifWriter, RuleIdIsTheTextUpToTheFirstCommaAndRegionsCountFromOne) {
+TEST(SarifPrinter, RuleIdIsTheTextUpToTheFirstCommaAndRegionsCountFromOne) {
   const nlohmann::json log = sarif_of(
       {hit("a.c", 0, 12, "no comma"), hit("a.c", 3, 0, "a,b,c"), hit("a.c", -4, -1, ",x"),
        hit("a.c", 65537, 32768, "big,x")},
@@ -201,7 +201,7 @@ TEST(SarifWriter, RuleIdIsTheTextUpToTheFirstCommaAndRegionsCountFromOne) {
             nlohmann::json::parse(R"({"startLine":65537,"startColumn":32768})"));
 }
 
-TEST(SarifWriter, BytesThatAreNotUtf8AreReplaced) {
+TEST(SarifPrinter, BytesThatAreNotUtf8AreReplaced) {
   const nlohmann::json log = sarif_of({hit("a.c", 1, 1, "R\xfe,T"), plain("a.c", "bad \xc0")}, false);
   EXPECT_EQ(log["runs"][0]["results"][0]["ruleId"], "R\xef\xbf\xbd");
   EXPECT_EQ(log["runs"][0]["invocations"][0]["toolExecutionNotifications"][0]["message"]["text"],

@@ -1,14 +1,14 @@
 // JSON Lines: one object per posted message.
 #include <nlohmann/json.hpp>
 
-#include "host/report_writer.h"
+#include "host/message_printer.h"
 
 namespace velmir::host {
 namespace {
 
-class json_writer final : public report_writer {
+class json_printer final : public message_printer {
  public:
-  explicit json_writer(std::FILE* out) : out_(out) {}
+  explicit json_printer(std::FILE* out) : out_(out) {}
 
   void write(const posted_message& message) override {
     nlohmann::ordered_json line;
@@ -34,8 +34,8 @@ class json_writer final : public report_writer {
 
 }  // namespace
 
-std::unique_ptr<report_writer> make_json_writer(std::FILE* out) {
-  return std::make_unique<json_writer>(out);
+std::unique_ptr<message_printer> make_json_printer(std::FILE* out) {
+  return std::make_unique<json_printer>(out);
 }
 
 }  // namespace velmir::host

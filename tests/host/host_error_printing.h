@@ -1,0 +1,21 @@
+// Host errors in the tests: shown by their message when a check fails, and
+// their messages, to compare with the texts the user is shown.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "host/host_error.h"
+
+namespace velmir::host {
+
+inline void PrintTo(const host_error& error, std::ostream* out) { *out << '"' << error.message() << '"'; }
+
+inline std::vector<std::string> messages_of(const std::vector<host_error>& errors) {
+  std::vector<std::string> messages;
+  for (const host_error& error : errors) messages.push_back(error.message());
+  return messages;
+}
+
+}  // namespace velmir::host
