@@ -3,7 +3,7 @@
 
 #include <span>
 
-#include "output_stream.h"
+#include "scanner/report/output_stream.h"
 
 namespace velmir {
 

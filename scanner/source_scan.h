@@ -1,11 +1,11 @@
 // The scan of one source file: walks it in blocks of whole lines, hands each
-// block to the matcher and the hits to the report writer.
+// block to the matcher and the hits to the report line writer.
 #pragma once
 
 #include <cstddef>
 
-#include "output_stream.h"
-#include "rule_table.h"
+#include "scanner/report/output_stream.h"
+#include "scanner/rules/rule_table.h"
 
 namespace velmir {
 
