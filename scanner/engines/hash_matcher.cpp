@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "scanner/engines/plain_matcher.h"
+#include "scanner/engines/letter_test.h"
 #include "scanner/engines/position_filter.h"
 
 namespace velmir {
@@ -87,9 +87,9 @@ hash_matcher::hash_matcher(const rule_table& table, std::size_t held_hits)
     }
   }
   for (unsigned byte = 0; byte < 256; ++byte) {
-    kept_behind_[byte] = !literals_.passes_over_all(static_cast<unsigned char>(byte));
-    if (kept_behind_[byte] && is_ascii_letter(static_cast<unsigned char>(byte))) {
-      resuming_letters_.push_back(static_cast<unsigned char>(byte));
+    hit_may_follow_[byte] = !literals_.letter_test_drops_all(static_cast<unsigned char>(byte));
+    if (hit_may_follow_[byte] && is_ascii_letter(static_cast<unsigned char>(byte))) {
+      letters_hits_may_follow_.push_back(static_cast<unsigned char>(byte));
     }
   }
   cover_first_bytes();
@@ -188,7 +188,7 @@ bool hash_matcher::visit_bucket(const width_class& keyed, std::uint32_t bucket, 
                                          size - word_bytes) != 0) {
       continue;
     }
-    if (at > 0 && literals_.passes_over(named.literal, bytes[at - 1])) continue;
+    if (at > 0 && literals_.letter_test_drops(named.literal, bytes[at - 1])) continue;
     if (!visit(named.literal, at)) return false;
   }
   return true;
@@ -202,7 +202,7 @@ bool hash_matcher::for_each_hit(std::string_view text, std::size_t from, Visit&&
     if (may_begin_at(bytes, 0) && !visit_hits_at(text, 0, visit)) return false;
     at = 1;
   }
-  position_filter positions(resuming_letters_, first_byte_cover_);
+  position_filter positions(letters_hits_may_follow_, first_byte_cover_);
   for (; at + 64 <= text.size(); at += 64) {
     std::uint64_t candidates = positions.candidates_of_64(bytes + at);
     // Through the filters without a branch per position: the outcome of

@@ -65,7 +65,7 @@ class hash_matcher final : public matcher {
   void add_class(std::size_t width, const std::vector<std::uint32_t>& literals);
   void cover_first_bytes();
   bool may_begin_at(const unsigned char* text, std::size_t at) const {
-    return (at == 0 || kept_behind_[text[at - 1]]) && begins_name_[text[at]];
+    return (at == 0 || hit_may_follow_[text[at - 1]]) && begins_name_[text[at]];
   }
   // Calls visit(literal, start) for each hit in text from `from` on that
   // the letter test keeps, by start, until visit returns false. False when
@@ -84,12 +84,12 @@ class hash_matcher final : public matcher {
   std::string name_bytes_;  // every name once, side by side, for the compare
   std::vector<width_class> classes_;
   std::vector<prefilter> prefilters_;
-  std::array<bool, 256> kept_behind_{};  // a hit right behind this byte may be kept
+  std::array<bool, 256> hit_may_follow_{};  // by byte: may the letter test keep a hit right behind it
   std::array<bool, 256> begins_name_{};
   // A few ranges of bytes, each as its first byte and its width less one,
   // that hold every first byte of a name.
   std::vector<std::pair<unsigned char, unsigned char>> first_byte_cover_;
-  std::vector<unsigned char> resuming_letters_;  // letters behind which some hit is kept
+  std::vector<unsigned char> letters_hits_may_follow_;
   hit_line_locator hit_lines_;
   std::size_t held_hits_;
 };

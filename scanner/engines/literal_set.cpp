@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "scanner/engines/plain_matcher.h"
+#include "scanner/engines/letter_test.h"
 
 namespace velmir {
 
@@ -47,11 +47,11 @@ literal_set::literal_set(const rule_table& table) {
   }
 }
 
-bool literal_set::passes_over(std::uint32_t literal, unsigned char before) const {
-  return is_ascii_letter(before) && repeated_byte_[literal] != before;
+bool literal_set::letter_test_drops(std::uint32_t literal, unsigned char before) const {
+  return velmir::letter_test_drops(before, repeated_byte_[literal]);
 }
 
-bool literal_set::passes_over_all(unsigned char before) const {
+bool literal_set::letter_test_drops_all(unsigned char before) const {
   return is_ascii_letter(before) && !repeated_letter_[before];
 }
 

@@ -29,14 +29,10 @@ class literal_set {
   bool has_duplicates() const { return entries_.size() > names_.size(); }
   std::size_t longest() const { return longest_; }
 
-  // The letter test of the plain search: a hit right behind an ASCII letter
-  // is passed over unless the search resumed exactly there, which happens
-  // when the same name also begins one byte earlier. Both occurrences
-  // overlap in all but one byte, so that is only possible for a name made
-  // of one repeated byte, and only when that byte stands before the hit.
-  bool passes_over(std::uint32_t literal, unsigned char before) const;
-  // True when a letter `before` passes over every name's hit behind it.
-  bool passes_over_all(unsigned char before) const;
+  // Whether the letter test drops a hit of `literal` right behind `before`.
+  bool letter_test_drops(std::uint32_t literal, unsigned char before) const;
+  // Whether it drops the hit of every name right behind `before`.
+  bool letter_test_drops_all(unsigned char before) const;
 
  private:
   std::vector<std::string_view> names_;

@@ -1,5 +1,7 @@
 #include "scanner/engines/plain_matcher.h"
 
+#include "scanner/engines/letter_test.h"
+
 namespace velmir {
 
 void plain_matcher::scan(std::string_view block, hit_sink& sink) {

@@ -16,8 +16,4 @@ class plain_matcher final : public matcher {
   const rule_table& table_;
 };
 
-// A hit is passed over when it follows an ASCII letter, unless it begins
-// exactly where the search resumed.
-inline bool is_ascii_letter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
-
 }  // namespace velmir

@@ -24,7 +24,7 @@ struct scan_state {
 int on_match(unsigned int literal, unsigned long long, unsigned long long end, unsigned int, void* context) {
   auto& state = *static_cast<scan_state*>(context);
   std::size_t start = end - state.literals.name(literal).size();
-  if (start > 0 && state.literals.passes_over(literal, state.window[start - 1])) return 0;
+  if (start > 0 && state.literals.letter_test_drops(literal, state.window[start - 1])) return 0;
   // Too many to hold: stop, and the caller searches this window another way.
   if (state.found.size() == state.held_hits) return 1;
   // Matches come by their end; should one not, they are sorted afterwards.

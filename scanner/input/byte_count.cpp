@@ -1,16 +1,13 @@
 #include "scanner/input/byte_count.h"
 
 #include <algorithm>
-#include <cstring>
+
+#include "scanner/input/byte_vector.h"
 
 namespace velmir {
 
 namespace {
 
-// A portable vector type (GCC and Clang) that the compiler maps onto the
-// machine's SIMD registers, even at -O2 where loops are not vectorised.
-using byte_vector = unsigned char __attribute__((vector_size(16)));
-constexpr std::size_t vector_bytes = sizeof(byte_vector);
 // Byte-wide counters overflow after 255 additions.
 constexpr std::size_t vectors_per_round = 255;
 
@@ -25,16 +22,14 @@ std::size_t sum_lanes(byte_vector counters) {
 std::size_t count_byte(std::string_view text, char byte) {
   const char* at = text.data();
   const char* end = at + text.size();
-  const byte_vector wanted = byte_vector{} + static_cast<unsigned char>(byte);
+  const byte_vector wanted = splat(static_cast<unsigned char>(byte));
   std::size_t count = 0;
   while (static_cast<std::size_t>(end - at) >= vector_bytes) {
     std::size_t round = std::min(vectors_per_round, static_cast<std::size_t>(end - at) / vector_bytes);
     byte_vector counters{};
     for (std::size_t i = 0; i < round; ++i, at += vector_bytes) {
-      byte_vector chunk;
-      std::memcpy(&chunk, at, vector_bytes);
       // A lane that compares equal is all ones, that is -1.
-      counters -= reinterpret_cast<byte_vector>(chunk == wanted);
+      counters -= reinterpret_cast<byte_vector>(load_vector(at) == wanted);
     }
     count += sum_lanes(counters);
   }
