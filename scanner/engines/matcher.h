@@ -1,6 +1,18 @@
 // The matching interface: a matcher finds the rule names in blocks of source
 // lines; a hit_sink takes what it finds and may stop the search. Every
 // matcher reports exactly the hits of the plain search, in the same order.
+//
+// scanner/engines/ holds the matchers. engine_choice.h picks one by the
+// number of names and the size of the source. plain_matcher.h is the
+// reference search; hash_matcher.h looks only at the positions that
+// position_filter.h lets through; vectorscan_matcher.h hands each block to
+// the Vectorscan library and leaves to the hash engine what the library
+// cannot take. Every engine applies the letter test of letter_test.h. The
+// hash and Vectorscan engines search each distinct name once (literal_set.h)
+// and hand their hits, found by where they begin, to hit_line_locator.h,
+// which gives each its line and column, and to line_hits.h, which puts one
+// line's hits in report order before the hit_sink (the report, in
+// scanner/report/) gets them.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,13 @@
 // Cuts a text file into blocks of whole lines of about a fixed size, so that
 // memory does not grow with the file; only a line longer than a block is
 // held whole.
+//
+// scanner/input/ reads a source file for the engines. system_io.h is the
+// only contact with the operating system's files (the fault tests swap it);
+// text_file.h reads through it in text mode; line_blocks (here) cuts that
+// text into blocks of whole lines, which go to the engines. byte_count.h
+// counts the lines of a block many bytes at a time, with the SIMD vector of
+// byte_vector.h.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,9 @@
 // Writes one report line per hit: "=FILE~LINE~COLUMN~NAME,TEXT. Fix: FIX".
+//
+// scanner/report/ writes what the scan finds. The report line writer is the
+// hit_sink the engines hand their hits to; it formats each hit's line into
+// the output stream (output_stream.h), which buffers standard output, writes
+// every line end as 13 10 and keeps the first write error for the driver.
 #pragma once
 
 #include <cstddef>

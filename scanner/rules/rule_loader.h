@@ -1,4 +1,11 @@
 // The rule file: seven required sections of entry lines "name=x;text;fix".
+//
+// scanner/rules/ turns the rule file into the rule table the scan works
+// from. The loader reads the file in text mode (input/text_file.h), finds
+// each section's header line and cuts each entry line into its fields with
+// the tokenizer (tokenizer.h); the entries go into the rule table
+// (rule_table.h) in section order, which is the order the engines try them
+// and the report gives them.
 #pragma once
 
 #include <array>
