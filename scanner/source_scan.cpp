@@ -26,6 +26,10 @@ scan_status scan_source_file(const char* path, const rule_table& table, output_s
   std::unique_ptr<matcher> engine = choose_matcher(table, file->size_hint());
   report_line_writer writer(path, table, out);
   line_blocks blocks(*file, block_size_for(file->size_hint(), block_size));
+  return scan_blocks(blocks, engine.get(), writer, out);
+}
+
+scan_status scan_blocks(line_blocks& blocks, matcher* engine, report_line_writer& writer, const output_stream& out) {
   std::size_t next_line = 1;
   std::string_view block;
   read_status status;

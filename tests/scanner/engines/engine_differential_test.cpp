@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <ostream>
 #include <random>
@@ -19,6 +17,7 @@
 #include "scanner/engines/plain_matcher.h"
 #include "scanner/engines/vectorscan_matcher.h"
 #include "tests/scanner/engines/engine_run.h"
+#include "tests/scanner/scratch_dir.h"
 
 namespace {
 
@@ -65,19 +64,11 @@ std::string first_difference(const std::string& expected, const std::string& act
          " bytes)";
 }
 
-class engines_agree : public ::testing::Test {
+class engines_agree : public scratch_dir {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velmir-engine-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   // Each engine, in each block size, writes what the plain search writes.
   void expect_same_as_plain(const std::vector<std::string>& names, const std::string& source) {
-    std::string path = (dir_ / "a.c").string();
-    std::ofstream(path, std::ios::binary).write(source.data(), static_cast<std::streamsize>(source.size()));
+    std::string path = write_file("a.c", source);
     rule_table table = table_of(names);
     velmir::plain_matcher plain(table);
     std::string expected = velmir::testing::report_of(&plain, table, path, 1 << 20);
@@ -93,8 +84,6 @@ class engines_agree : public ::testing::Test {
       }
     }
   }
-
-  std::filesystem::path dir_;
 };
 
 struct made_case {

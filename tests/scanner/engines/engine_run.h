@@ -1,6 +1,6 @@
-// Runs one engine over a source file the way the scan does (text mode,
-// blocks of whole lines, the report line writer) and gives back the bytes it
-// would write. The differential tests compare engines with it; a fuzz
+// Runs one engine over a source file through the scan's own walk
+// (scan_blocks: text mode, blocks of whole lines, the report line writer)
+// and gives back the bytes it would write. The differential tests compare engines with it; a fuzz
 // target can do the same.
 #pragma once
 
@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "scanner/engines/matcher.h"
 #include "scanner/input/line_blocks.h"
@@ -18,6 +17,7 @@
 #include "scanner/report/output_stream.h"
 #include "scanner/report/report_line_writer.h"
 #include "scanner/rules/rule_table.h"
+#include "scanner/source_scan.h"
 
 namespace velmir::testing {
 
@@ -34,16 +34,7 @@ inline std::string report_of(matcher* engine, const rule_table& table, const std
     output_stream out(fd, 1 << 16);
     report_line_writer writer(path.c_str(), table, out);
     line_blocks blocks(*file, block_size);
-    std::size_t next_line = 1;
-    std::string_view block;
-    while (blocks.next(block) == read_status::more) {
-      if (engine) {
-        writer.set_first_line(next_line);
-        engine->scan(block, writer);
-      }
-      next_line += count_lines(block);
-    }
-    if (!out.flush()) return {};
+    if (scan_blocks(blocks, engine, writer, out) != scan_status::scanned || !out.flush()) return {};
   }
   std::string bytes;
   char chunk[1 << 16];
