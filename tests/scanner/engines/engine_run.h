@@ -1,7 +1,7 @@
 // Runs one engine over a source file through the scan's own walk
 // (scan_blocks: text mode, blocks of whole lines, the report line writer)
-// and gives back the bytes it would write. The differential tests compare engines with it; a fuzz
-// target can do the same.
+// and gives back the bytes it would write. The differential tests compare
+// engines with it; a fuzz target can do the same.
 #pragma once
 
 #include <stdio.h>
