@@ -8,7 +8,7 @@ namespace {
 
 // A report that can no longer be written stops the engine at its next hit,
 // not at the end of the block.
-TEST(ReportWriter, TellsTheEngineToStopOnceTheOutputHasFailed) {
+TEST(ReportLineWriter, TellsTheEngineToStopOnceTheOutputHasFailed) {
   const int full_disk = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(full_disk, 0);
   {
