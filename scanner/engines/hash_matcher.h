@@ -90,7 +90,7 @@ class hash_matcher final : public matcher {
   // that hold every first byte of a name.
   std::vector<std::pair<unsigned char, unsigned char>> first_byte_cover_;
   std::vector<unsigned char> letters_hits_may_follow_;
-  hit_line_locator hit_lines_;
+  hit_line_locator hit_locator_;
   std::size_t held_hits_;
 };
 

@@ -74,7 +74,7 @@ vectorscan_matcher::vectorscan_matcher(const rule_table& table, literal_set lite
       scratch_(std::move(scratch)),
       window_(window),
       held_hits_(held_hits),
-      hit_lines_(literals_) {}
+      hit_locator_(literals_) {}
 
 void vectorscan_matcher::free_database::operator()(hs_database* database) const { hs_free_database(database); }
 
@@ -113,10 +113,10 @@ bool vectorscan_matcher::scan_window(std::string_view window, std::size_t first_
     return fallback().scan_window(window, first_line, sink);
   }
   if (state.out_of_order) std::sort(found_.begin(), found_.end());
-  hit_lines_.begin(window, first_line, sink);
+  hit_locator_.begin(window, first_line, sink);
   for (std::uint64_t hit : found_)
-    if (!hit_lines_.add(static_cast<std::size_t>(hit >> 32), static_cast<std::uint32_t>(hit))) return false;
-  return hit_lines_.finish();
+    if (!hit_locator_.add(static_cast<std::size_t>(hit >> 32), static_cast<std::uint32_t>(hit))) return false;
+  return hit_locator_.finish();
 }
 
 hash_matcher& vectorscan_matcher::fallback() {

@@ -63,7 +63,7 @@ class vectorscan_matcher final : public matcher {
   std::size_t window_;
   std::size_t held_hits_;
   std::vector<std::uint64_t> found_;  // start << 32 | literal, from one call
-  hit_line_locator hit_lines_;
+  hit_line_locator hit_locator_;
   std::unique_ptr<hash_matcher> fallback_;
 };
 
