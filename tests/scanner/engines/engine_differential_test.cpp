@@ -92,6 +92,14 @@ struct made_case {
   std::string source;
 };
 
+// Long enough that the hash engine tests the bytes before its positions
+// sixteen at a time.
+std::string edges_of_the_letter_range() {
+  std::string line;
+  for (int i = 0; i < 4; ++i) line += "@Foo [Foo `Foo {Foo AFoo ZFoo aFoo zFoo ";
+  return line + "\n";
+}
+
 std::string long_line() {
   std::string line;
   for (int i = 0; i < 400; ++i) line += i % 3 ? "xFoo Foo_bar " : "FooFoo\tbar ";
@@ -100,6 +108,7 @@ std::string long_line() {
 
 const made_case made_cases[] = {
     {"letters before hits", {"Foo"}, "xFoo Foo _Foo 1Foo \xe9" "Foo ZFoo\nFooFoo aFooFoo\n"},
+    {"bytes at the edges of the letter range before hits", {"Foo"}, edges_of_the_letter_range()},
     {"one letter repeated", {"AA", "aaa", "a", "AA"}, "AAA AAAA bAAA baaaa\naAA\n"},
     {"overlapping and repeated names", {"abab", "bab", "ab", "b"}, "abababab xabab bababa\n"},
     {"names that are prefixes of others", {"FooBar", "Foo", "F", "FooB"}, "FooBarBaz Foo FooB xFooBar\n"},
