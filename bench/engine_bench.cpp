@@ -9,13 +9,13 @@
 #include <memory>
 #include <string>
 
-#include "hash_matcher.h"
-#include "output_stream.h"
-#include "plain_matcher.h"
-#include "report_writer.h"
-#include "rule_loader.h"
-#include "text_file.h"
-#include "vectorscan_matcher.h"
+#include "scanner/engines/hash_matcher.h"
+#include "scanner/engines/plain_matcher.h"
+#include "scanner/engines/vectorscan_matcher.h"
+#include "scanner/input/text_file.h"
+#include "scanner/report/output_stream.h"
+#include "scanner/report/report_line_writer.h"
+#include "scanner/rules/rule_loader.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ void write_report_lines(benchmark::State& state) {
   if (!load_rules(state, 50, table)) return;
   int null_device = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   output_stream out(null_device);
-  report_writer writer("/usr/include/some/header.h", table, out);
+  report_line_writer writer("/usr/include/some/header.h", table, out);
   std::size_t line = 0;
   for (auto _ : state) {
     ++line;

@@ -1,8 +1,8 @@
 // The scanner with its engine choice replaced: always the plain search, so
 // the benchmark can set the reference beside the fast engines. This
 // definition takes the place of the library's.
-#include "engine_choice.h"
-#include "plain_matcher.h"
+#include "scanner/engines/engine_choice.h"
+#include "scanner/engines/plain_matcher.h"
 
 namespace velmir {
 

@@ -9,16 +9,16 @@
 #include <string>
 #include <string_view>
 
-#include "driver.h"
-#include "engine_run.h"
-#include "hash_matcher.h"
-#include "matcher.h"
-#include "output_stream.h"
-#include "plain_matcher.h"
-#include "rule_loader.h"
-#include "rule_table.h"
-#include "source_scan.h"
-#include "vectorscan_matcher.h"
+#include "scanner/driver.h"
+#include "scanner/engines/hash_matcher.h"
+#include "scanner/engines/matcher.h"
+#include "scanner/engines/plain_matcher.h"
+#include "scanner/engines/vectorscan_matcher.h"
+#include "scanner/report/output_stream.h"
+#include "scanner/rules/rule_loader.h"
+#include "scanner/rules/rule_table.h"
+#include "scanner/source_scan.h"
+#include "tests/scanner/engines/engine_run.h"
 
 #include "fuzz_check.h"
 #include "memory_file.h"

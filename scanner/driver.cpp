@@ -1,10 +1,10 @@
-#include "driver.h"
+#include "scanner/driver.h"
 
 #include <string>
 
-#include "rule_loader.h"
-#include "rule_table.h"
-#include "source_scan.h"
+#include "scanner/rules/rule_loader.h"
+#include "scanner/rules/rule_table.h"
+#include "scanner/source_scan.h"
 
 namespace velmir {
 

@@ -1,9 +1,16 @@
 // The scanner's run from command line to exit status.
+//
+// The program's pipeline, a folder of scanner/ a step: main.cpp sets up the
+// output stream and calls the driver (here), which loads the rule table
+// (rules/) and hands it to the scan of the source file (source_scan.h). The
+// scan reads the source in blocks of whole lines (input/), searches each
+// block with the engine it chose (engines/) and writes the report lines
+// (report/).
 #pragma once
 
 #include <span>
 
-#include "output_stream.h"
+#include "scanner/report/output_stream.h"
 
 namespace velmir {
 

@@ -6,8 +6,8 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include "driver.h"
-#include "output_stream.h"
+#include "scanner/driver.h"
+#include "scanner/report/output_stream.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "source_scan.h"
+#include "scanner/source_scan.h"
 
 #include <algorithm>
 
-#include "engine_choice.h"
-#include "line_blocks.h"
-#include "report_writer.h"
-#include "text_file.h"
+#include "scanner/engines/engine_choice.h"
+#include "scanner/input/line_blocks.h"
+#include "scanner/input/text_file.h"
+#include "scanner/report/report_line_writer.h"
 
 namespace velmir {
 
@@ -24,8 +24,12 @@ scan_status scan_source_file(const char* path, const rule_table& table, output_s
   auto file = text_file::open(path);
   if (!file) return scan_status::cannot_open;
   std::unique_ptr<matcher> engine = choose_matcher(table, file->size_hint());
-  report_writer writer(path, table, out);
+  report_line_writer writer(path, table, out);
   line_blocks blocks(*file, block_size_for(file->size_hint(), block_size));
+  return scan_blocks(blocks, engine.get(), writer, out);
+}
+
+scan_status scan_blocks(line_blocks& blocks, matcher* engine, report_line_writer& writer, const output_stream& out) {
   std::size_t next_line = 1;
   std::string_view block;
   read_status status;

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "program_run.h"
-#include "scratch_dir.h"
+#include "tests/scanner/program_run.h"
+#include "tests/scanner/scratch_dir.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <fcntl.h>
 
-#include "system_io.h"
+#include "scanner/input/system_io.h"
 
 namespace {
 

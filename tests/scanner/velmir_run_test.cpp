@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "program_run.h"
-#include "scratch_dir.h"
+#include "tests/scanner/program_run.h"
+#include "tests/scanner/scratch_dir.h"
 
 namespace {
 

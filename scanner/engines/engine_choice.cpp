@@ -1,0 +1,53 @@
+#include "scanner/engines/engine_choice.h"
+
+#include <string_view>
+#include <unordered_set>
+
+#include "scanner/engines/hash_matcher.h"
+#include "scanner/engines/vectorscan_matcher.h"
+
+namespace velmir {
+
+namespace {
+
+// Measured with bench/ on C sources: the hash engine costs nothing to
+// build; Vectorscan's database costs about a millisecond plus 30
+// microseconds per name, and then scans faster by some 0.3 ns a byte, but
+// only up to some 1500 names: beyond that its scan is no faster at all.
+constexpr std::size_t vectorscan_most_names = 1500;
+constexpr double build_seconds_fixed = 1e-3;
+constexpr double build_seconds_per_name = 30e-6;
+constexpr double seconds_saved_per_byte = 0.3e-9;
+
+bool wins_build_back(std::size_t names, std::size_t source_size) {
+  double build = build_seconds_fixed + build_seconds_per_name * static_cast<double>(names);
+  return static_cast<double>(source_size) * seconds_saved_per_byte > build;
+}
+
+// The database holds each name once, however many entries share it.
+std::size_t distinct_names(const rule_table& table) {
+  std::unordered_set<std::string_view> names;
+  names.reserve(table.size());
+  for (const rule_entry& entry : table) names.insert(entry.name);
+  return names.size();
+}
+
+bool worth_compiling(const rule_table& table, std::size_t source_size) {
+  // Most sources are too small to win back even one name: they need no count.
+  if (!wins_build_back(1, source_size)) return false;
+  const std::size_t names = distinct_names(table);
+  return names <= vectorscan_most_names && wins_build_back(names, source_size);
+}
+
+}  // namespace
+
+std::unique_ptr<matcher> choose_matcher(const rule_table& table, std::size_t source_size) {
+  if (table.empty()) return nullptr;
+  if (worth_compiling(table, source_size)) {
+    // Null when the library cannot serve this machine or table.
+    if (auto compiled = vectorscan_matcher::build(table)) return compiled;
+  }
+  return std::make_unique<hash_matcher>(table);
+}
+
+}  // namespace velmir

@@ -1,0 +1,80 @@
+// The search for large sources: every distinct name of two bytes or more
+// compiled once into a Vectorscan literal database, and each block scanned
+// in one call; names of one byte are found with memchr. The
+// library reports every occurrence by where it ends; they are mapped back to
+// lines and put in report order here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "scanner/engines/hash_matcher.h"
+#include "scanner/engines/hit_line_locator.h"
+#include "scanner/engines/line_hits.h"
+#include "scanner/engines/literal_set.h"
+#include "scanner/engines/matcher.h"
+#include "scanner/rules/rule_table.h"
+
+struct hs_database;
+struct hs_scratch;
+
+namespace velmir {
+
+// The most bytes one call of the library takes.
+inline constexpr std::size_t max_scan_window = std::numeric_limits<unsigned int>::max();
+
+class vectorscan_matcher final : public matcher {
+ public:
+  // Null when the library cannot build the database for this table (such as
+  // on a processor it does not support); `table` must outlive the matcher.
+  // window: the most bytes scanned in one call; a longer line is searched by
+  // the hash engine. held_hits: the most hits held from one call; a window
+  // with more is searched again by the hash engine.
+  static std::unique_ptr<vectorscan_matcher> build(const rule_table& table,
+                                                   std::size_t window = max_scan_window,
+                                                   std::size_t held_hits = max_held_hits);
+
+  void scan(std::string_view block, hit_sink& sink) override;
+
+ private:
+  struct free_database {
+    void operator()(hs_database* database) const;
+  };
+  struct free_scratch {
+    void operator()(hs_scratch* scratch) const;
+  };
+  using database_ptr = std::unique_ptr<hs_database, free_database>;
+  using scratch_ptr = std::unique_ptr<hs_scratch, free_scratch>;
+  struct one_byte_name {
+    unsigned char byte;
+    std::uint32_t literal;
+  };
+
+  vectorscan_matcher(const rule_table& table, literal_set literals, database_ptr database, scratch_ptr scratch,
+                     std::vector<one_byte_name> one_byte_names, std::size_t window, std::size_t held_hits);
+
+  // False when the sink stopped it.
+  bool scan_window(std::string_view window, std::size_t first_line, hit_sink& sink);
+  // Adds the hits of the one-byte names to found_; false when they are more
+  // than can be held.
+  bool find_one_byte_names(std::string_view window);
+  hash_matcher& fallback();
+
+  const rule_table& table_;
+  literal_set literals_;
+  database_ptr database_;
+  scratch_ptr scratch_;  // allocated once, for every call
+  // Names of one byte, left out of the database; null database when all are.
+  std::vector<one_byte_name> one_byte_names_;
+  std::size_t window_;
+  std::size_t held_hits_;
+  std::vector<std::uint64_t> found_;  // start << 32 | literal, from one call
+  hit_line_locator hit_locator_;
+  std::unique_ptr<hash_matcher> fallback_;
+};
+
+}  // namespace velmir

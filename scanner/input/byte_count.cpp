@@ -1,0 +1,40 @@
+#include "scanner/input/byte_count.h"
+
+#include <algorithm>
+
+#include "scanner/input/byte_vector.h"
+
+namespace velmir {
+
+namespace {
+
+// Byte-wide counters overflow after 255 additions.
+constexpr std::size_t vectors_per_round = 255;
+
+std::size_t sum_lanes(byte_vector counters) {
+  std::size_t sum = 0;
+  for (std::size_t lane = 0; lane < vector_bytes; ++lane) sum += counters[lane];
+  return sum;
+}
+
+}  // namespace
+
+std::size_t count_byte(std::string_view text, char byte) {
+  const char* at = text.data();
+  const char* end = at + text.size();
+  const byte_vector wanted = splat(static_cast<unsigned char>(byte));
+  std::size_t count = 0;
+  while (static_cast<std::size_t>(end - at) >= vector_bytes) {
+    std::size_t round = std::min(vectors_per_round, static_cast<std::size_t>(end - at) / vector_bytes);
+    byte_vector counters{};
+    for (std::size_t i = 0; i < round; ++i, at += vector_bytes) {
+      // A lane that compares equal is all ones, that is -1.
+      counters -= reinterpret_cast<byte_vector>(load_vector(at) == wanted);
+    }
+    count += sum_lanes(counters);
+  }
+  for (; at < end; ++at) count += *at == byte;
+  return count;
+}
+
+}  // namespace velmir

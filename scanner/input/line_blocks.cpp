@@ -1,0 +1,57 @@
+#include "scanner/input/line_blocks.h"
+
+#include <string.h>
+
+#include <algorithm>
+
+#include "scanner/input/byte_count.h"
+
+namespace velmir {
+
+read_status line_blocks::next(std::string_view& block) {
+  buffer_.erase(0, handed_out_);
+  handed_out_ = 0;
+  auto read_more = [this](std::size_t bytes) {
+    read_status status = file_.read_some(buffer_, bytes);
+    if (status == read_status::end) file_ended_ = true;
+    return status != read_status::error;
+  };
+  while (!file_ended_ && buffer_.size() < block_size_) {
+    if (!read_more(block_size_ - buffer_.size())) return read_status::error;
+  }
+  // A block holds whole lines: read on until one ends or the file does.
+  std::size_t searched = 0;  // bytes known to hold no '\n'
+  for (;;) {
+    // memrchr rather than rfind: a byte loop costs more than the search
+    // itself when a long line is read on megabyte by megabyte.
+    if (const void* newline = ::memrchr(buffer_.data() + searched, '\n', buffer_.size() - searched)) {
+      handed_out_ = static_cast<std::size_t>(static_cast<const char*>(newline) - buffer_.data()) + 1;
+      break;
+    }
+    if (file_ended_) {
+      handed_out_ = buffer_.size();
+      break;
+    }
+    searched = buffer_.size();
+    reserve_for_long_line();
+    if (!read_more(block_size_)) return read_status::error;
+  }
+  block = std::string_view(buffer_).substr(0, handed_out_);
+  return block.empty() ? read_status::end : read_status::more;
+}
+
+// Growing step by step would copy a long line again and again and touch
+// twice its size in fresh memory; room for the rest of the file at once
+// (within a limit) costs nothing until it is filled.
+void line_blocks::reserve_for_long_line() {
+  constexpr std::size_t reserve_limit = std::size_t{1} << 30;
+  std::size_t wanted = std::min(file_.size_hint() + block_size_, reserve_limit);
+  if (buffer_.capacity() < wanted) buffer_.reserve(wanted);
+}
+
+std::size_t count_lines(std::string_view block) {
+  std::size_t lines = count_byte(block, '\n');
+  return block.empty() || block.back() == '\n' ? lines : lines + 1;
+}
+
+}  // namespace velmir

@@ -1,0 +1,48 @@
+// Runs one engine over a source file through the scan's own walk
+// (scan_blocks: text mode, blocks of whole lines, the report line writer)
+// and gives back the bytes it would write. The differential tests compare
+// engines with it; a fuzz target can do the same.
+#pragma once
+
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "scanner/engines/matcher.h"
+#include "scanner/input/line_blocks.h"
+#include "scanner/input/text_file.h"
+#include "scanner/report/output_stream.h"
+#include "scanner/report/report_line_writer.h"
+#include "scanner/rules/rule_table.h"
+#include "scanner/source_scan.h"
+
+namespace velmir::testing {
+
+// The report bytes of `engine` (none when it is null) for the source file at
+// `path`, read in blocks of about `block_size` bytes; empty when the file
+// cannot be read.
+inline std::string report_of(matcher* engine, const rule_table& table, const std::string& path,
+                             std::size_t block_size) {
+  auto file = text_file::open(path.c_str());
+  std::unique_ptr<FILE, int (*)(FILE*)> captured(::tmpfile(), ::fclose);
+  if (!file || !captured) return {};
+  int fd = ::fileno(captured.get());
+  {
+    output_stream out(fd, 1 << 16);
+    report_line_writer writer(path.c_str(), table, out);
+    line_blocks blocks(*file, block_size);
+    if (scan_blocks(blocks, engine, writer, out) != scan_status::scanned || !out.flush()) return {};
+  }
+  std::string bytes;
+  char chunk[1 << 16];
+  ssize_t got;
+  for (off_t at = 0; (got = ::pread(fd, chunk, sizeof chunk, at)) > 0; at += got) {
+    bytes.append(chunk, static_cast<std::size_t>(got));
+  }
+  return bytes;
+}
+
+}  // namespace velmir::testing

@@ -1,0 +1,64 @@
+#include "scanner/input/line_blocks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/scanner/scratch_dir.h"
+
+namespace {
+
+using LineBlocks = scratch_dir;
+
+// Reads the file through blocks of the given size, checking that every block
+// holds whole lines.
+std::string read_through_blocks(const std::string& path, std::size_t block_size) {
+  auto file = velmir::text_file::open(path.c_str());
+  EXPECT_TRUE(file);
+  velmir::line_blocks blocks(*file, block_size);
+  std::string text;
+  std::string_view block;
+  velmir::read_status status;
+  while ((status = blocks.next(block)) == velmir::read_status::more) {
+    EXPECT_FALSE(block.empty());
+    text += block;
+    if (block.back() != '\n') {
+      EXPECT_EQ(blocks.next(block), velmir::read_status::end) << "a cut line must be the file's last";
+      break;
+    }
+  }
+  return text;
+}
+
+TEST_F(LineBlocks, EveryBlockSizeGivesTheWholeTextInWholeLines) {
+  std::string long_line(5000, 'x');
+  struct Case {
+    std::string bytes;
+    std::string text;
+  } cases[] = {
+      {"", ""},
+      {"a\nbb\n\nccc\n", "a\nbb\n\nccc\n"},
+      {"a\r\nb\rc\r\n", "a\nbc\n"},
+      {"last line without end", "last line without end"},
+      {"ab\ncd\x1a" "ef\ngh\n", "ab\ncd"},
+      {"\x1a", ""},
+      {"short\n" + long_line + "\nend", "short\n" + long_line + "\nend"},
+  };
+  for (const auto& c : cases) {
+    std::string path = write_file("source.c", c.bytes);
+    for (std::size_t block_size : {1u, 2u, 3u, 7u, 64u, 1u << 20}) {
+      EXPECT_EQ(read_through_blocks(path, block_size), c.text) << c.bytes.substr(0, 40) << " / " << block_size;
+    }
+  }
+}
+
+TEST(CountLines, ALastLineWithoutLineEndCounts) {
+  struct Case {
+    std::string_view block;
+    std::size_t lines;
+  } cases[] = {{"", 0}, {"\n", 1}, {"a", 1}, {"a\n", 1}, {"a\nb", 2}, {"\n\n\n", 3}};
+  for (const auto& c : cases) EXPECT_EQ(velmir::count_lines(c.block), c.lines) << c.block;
+}
+
+}  // namespace

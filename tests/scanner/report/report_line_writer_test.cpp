@@ -1,0 +1,26 @@
+#include "scanner/report/report_line_writer.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// A report that can no longer be written stops the engine at its next hit,
+// not at the end of the block.
+TEST(ReportLineWriter, TellsTheEngineToStopOnceTheOutputHasFailed) {
+  const int full_disk = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full_disk, 0);
+  {
+    velmir::output_stream out(full_disk, 64);  // written out every two lines or so
+    const velmir::rule_table table = {{"[APIS]", "NAME", "TEXT", "FIX"}};
+    velmir::report_line_writer writer("a.c", table, out);
+    std::size_t taken = 1;
+    while (taken < 100 && writer.on_hit(taken, 0, 1)) ++taken;
+    EXPECT_TRUE(out.failed());
+    EXPECT_LT(taken, 5u) << "the writer went on after the output failed";
+  }
+  ::close(full_disk);
+}
+
+}  // namespace
