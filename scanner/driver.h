@@ -3,16 +3,13 @@
 
 #include <span>
 
-#include "output_stream.h"
+#include "output_sink.h"
+#include "rule_run.h"
 
 namespace velmir {
 
-inline constexpr int exit_completed = 0;
-inline constexpr int exit_usage_or_rules = 1;
-inline constexpr int exit_abnormal = 3;
-
 // args holds the arguments behind the program's name. Everything, report
-// lines and messages alike, goes to `out`; the caller reports a failed write.
-int run_scanner(std::span<const char* const> args, output_stream& out);
+// lines and messages alike, goes to `out`; the caller reports a failure.
+scan_result run_scanner(std::span<const char* const> args, output_sink& out);
 
 }  // namespace velmir

@@ -73,14 +73,27 @@ vectorscan_matcher::vectorscan_matcher(const rule_table& table, literal_set lite
       database_(std::move(database)),
       scratch_(std::move(scratch)),
       window_(window),
-      held_hits_(held_hits),
-      router_(literals_) {}
+      held_hits_(held_hits) {}
 
 void vectorscan_matcher::free_database::operator()(hs_database* database) const { hs_free_database(database); }
 
 void vectorscan_matcher::free_scratch::operator()(hs_scratch* scratch) const { hs_free_scratch(scratch); }
 
-void vectorscan_matcher::scan(std::string_view block, hit_sink& sink) {
+// A library call needs scratch space that no other call uses at the same
+// time; a copy per call lets several threads scan at once.
+struct vectorscan_matcher::scan_call {
+  scratch_ptr scratch;
+  std::vector<std::uint64_t> found;  // start << 32 | literal, from one library call
+  line_router router;
+};
+
+void vectorscan_matcher::scan(std::string_view block, hit_sink& sink) const {
+  hs_scratch_t* copied = nullptr;
+  if (hs_clone_scratch(scratch_.get(), &copied) != HS_SUCCESS) {
+    fallback().scan_window(block, 0, sink);
+    return;
+  }
+  scan_call call{scratch_ptr(copied), {}, line_router(literals_)};
   std::size_t first_line = 0;
   while (!block.empty()) {
     std::string_view window = block;
@@ -97,29 +110,32 @@ void vectorscan_matcher::scan(std::string_view block, hit_sink& sink) {
       }
       window = block.substr(0, cut + 1);
     }
-    if (!scan_window(window, first_line, sink)) return;
+    if (!scan_window(window, first_line, sink, call)) return;
     block.remove_prefix(window.size());
     if (!block.empty()) first_line += count_byte(window, '\n');
   }
 }
 
-bool vectorscan_matcher::scan_window(std::string_view window, std::size_t first_line, hit_sink& sink) {
-  found_.clear();
-  scan_state state{reinterpret_cast<const unsigned char*>(window.data()), literals_, found_, held_hits_};
-  if (hs_scan(database_.get(), window.data(), static_cast<unsigned int>(window.size()), 0, scratch_.get(),
+bool vectorscan_matcher::scan_window(std::string_view window, std::size_t first_line, hit_sink& sink,
+                                     scan_call& call) const {
+  std::vector<std::uint64_t>& found = call.found;
+  found.clear();
+  scan_state state{reinterpret_cast<const unsigned char*>(window.data()), literals_, found, held_hits_};
+  if (hs_scan(database_.get(), window.data(), static_cast<unsigned int>(window.size()), 0, call.scratch.get(),
               on_match, &state) != HS_SUCCESS) {
     // Stopped for holding too many hits, or failed: nothing of this window
     // has gone out yet, so the hash engine searches it whole.
     return fallback().scan_window(window, first_line, sink);
   }
-  if (state.out_of_order) std::sort(found_.begin(), found_.end());
-  router_.begin(window, first_line, sink);
-  for (std::uint64_t hit : found_)
-    if (!router_.add(static_cast<std::size_t>(hit >> 32), static_cast<std::uint32_t>(hit))) return false;
-  return router_.finish();
+  if (state.out_of_order) std::sort(found.begin(), found.end());
+  call.router.begin(window, first_line, sink);
+  for (std::uint64_t hit : found)
+    if (!call.router.add(static_cast<std::size_t>(hit >> 32), static_cast<std::uint32_t>(hit))) return false;
+  return call.router.finish();
 }
 
-hash_matcher& vectorscan_matcher::fallback() {
+const hash_matcher& vectorscan_matcher::fallback() const {
+  std::lock_guard lock(fallback_mutex_);
   if (!fallback_) fallback_ = std::make_unique<hash_matcher>(table_, held_hits_);
   return *fallback_;
 }
