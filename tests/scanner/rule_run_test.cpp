@@ -150,8 +150,7 @@ TEST_F(RuleRun, EightThreadsAtOnceGiveWhatOneThreadGives) {
   const std::string rules = rules_with("Foo=1;t\nQux=1;u\nFoo=2;twice\n");
   std::vector<std::string> sources;
   for (std::size_t i = 0; i < 8; ++i) {
-    std::string text =
-        i % 2 ? sparse_hits((4 << 20) + i * 1000) : std::string(i, '\n') + "Foo Qux\nQuxFoo Foo\n";
+    std::string text = sparse_hits((i % 2 ? 4 << 20 : 100 << 10) + i * 1000);
     sources.push_back(write_file("source" + std::to_string(i) + ".c", text));
   }
   std::vector<library_run> expected;
@@ -161,19 +160,24 @@ TEST_F(RuleRun, EightThreadsAtOnceGiveWhatOneThreadGives) {
       expected.push_back(scan_into_memory(one_thread, velmir::source::file(source.c_str())));
   }
   const velmir::rule_run shared = velmir::rule_run::load(rules.c_str());
-  std::vector<library_run> got(sources.size());
+  // Each thread scans its source a few times, so that the scans overlap.
+  constexpr int rounds = 4;
+  std::vector<std::vector<library_run>> got(sources.size());
   std::latch start(static_cast<std::ptrdiff_t>(sources.size()));
   std::vector<std::thread> threads;
   for (std::size_t i = 0; i < sources.size(); ++i) {
     threads.emplace_back([&, i] {
       start.arrive_and_wait();
-      got[i] = scan_into_memory(shared, velmir::source::file(sources[i].c_str()));
+      for (int round = 0; round < rounds; ++round)
+        got[i].push_back(scan_into_memory(shared, velmir::source::file(sources[i].c_str())));
     });
   }
   for (std::thread& thread : threads) thread.join();
   for (std::size_t i = 0; i < sources.size(); ++i) {
-    EXPECT_EQ(got[i].out, expected[i].out) << sources[i];
-    EXPECT_EQ(got[i].status, expected[i].status) << sources[i];
+    for (const library_run& scanned : got[i]) {
+      EXPECT_EQ(scanned.out, expected[i].out) << sources[i];
+      EXPECT_EQ(scanned.status, expected[i].status) << sources[i];
+    }
   }
 }
 
