@@ -99,7 +99,8 @@ void write_report_lines(benchmark::State& state) {
   rule_table table;
   if (!load_rules(state, 50, table)) return;
   int null_device = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  output_stream out(null_device);
+  descriptor_sink sink(null_device);
+  output_stream out(sink);
   report_line_writer writer("/usr/include/some/header.h", table, out);
   std::size_t line = 0;
   for (auto _ : state) {

@@ -47,11 +47,11 @@ struct program_run {
 
 program_run run_whole_program(const memory_file& rules, const memory_file& source) {
   memory_file out;
-  velmir::output_stream stream(out.fd());
+  velmir::descriptor_sink sink(out.fd());
   const char* args[] = {rules.path().c_str(), source.path().c_str()};
-  int status = velmir::run_scanner(args, stream);
-  check(stream.flush(), "the output reaches a memory file");
-  return {status, out.contents()};
+  velmir::scan_result result = velmir::run_scanner(args, sink);
+  check(result.outcome == velmir::scan_outcome::completed, "the output reaches a memory file");
+  return {result.exit_status, out.contents()};
 }
 
 // The program's own scan of the source, with the engine it chooses, here
@@ -59,8 +59,10 @@ program_run run_whole_program(const memory_file& rules, const memory_file& sourc
 std::string scan_as_program(const velmir::rule_table& table, const memory_file& source,
                             std::size_t block_size, std::size_t buffer_size) {
   memory_file out;
-  velmir::output_stream stream(out.fd(), buffer_size);
-  check(velmir::scan_source_file(source.path().c_str(), table, stream, block_size) ==
+  velmir::descriptor_sink sink(out.fd());
+  velmir::output_stream stream(sink, buffer_size);
+  const velmir::engine_set engines(table);
+  check(velmir::scan_source_file(source.path().c_str(), engines, stream, block_size) ==
             velmir::scan_status::scanned,
         "the source scans");
   check(stream.flush(), "the output reaches a memory file");

@@ -1,13 +1,11 @@
 // velmir RULES SOURCE: reports every place in SOURCE where a rule's name occurs.
 #include <cstring>
-#include <new>
-#include <optional>
 #include <string_view>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include "scanner/driver.h"
-#include "scanner/report/output_stream.h"
+#include "scanner/report/output_sink.h"
 
 namespace {
 
@@ -26,20 +24,15 @@ void tell_stderr(std::string_view first, std::string_view second = {}) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::optional<velmir::output_stream> out;
-  int status;
-  try {
-    out.emplace(STDOUT_FILENO);
-    status = velmir::run_scanner({argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0)}, *out);
-  } catch (const std::bad_alloc&) {
-    // What was found before memory ran out is still worth having.
-    if (out) out->flush();
+  velmir::descriptor_sink out(STDOUT_FILENO);
+  const velmir::scan_result result =
+      velmir::run_scanner({argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0)}, out);
+  if (result.outcome == velmir::scan_outcome::out_of_memory) {
     tell_stderr("Abnormal program termination");
     return velmir::exit_abnormal;
   }
-  if (!out->flush() || !out->close()) {
-    tell_stderr("velmir: cannot write to standard output: ", std::strerror(out->error()));
-    return velmir::exit_abnormal;
-  }
-  return status;
+  const int write_error = result.outcome == velmir::scan_outcome::completed ? out.close() : result.write_error;
+  if (write_error == 0) return result.exit_status;
+  tell_stderr("velmir: cannot write to standard output: ", std::strerror(write_error));
+  return velmir::exit_abnormal;
 }

@@ -1,8 +1,8 @@
 #include "scanner/source_scan.h"
 
 #include <algorithm>
+#include <string>
 
-#include "scanner/engines/engine_choice.h"
 #include "scanner/input/line_blocks.h"
 #include "scanner/input/text_file.h"
 #include "scanner/report/report_line_writer.h"
@@ -19,17 +19,18 @@ std::size_t block_size_for(std::size_t file_size, std::size_t block_size) {
 
 }  // namespace
 
-scan_status scan_source_file(const char* path, const rule_table& table, output_stream& out,
+scan_status scan_source_file(const char* path, const engine_set& engines, output_stream& out,
                              std::size_t block_size) {
   auto file = text_file::open(path);
   if (!file) return scan_status::cannot_open;
-  std::unique_ptr<matcher> engine = choose_matcher(table, file->size_hint());
-  report_line_writer writer(path, table, out);
+  const matcher* engine = engines.for_source(file->size_hint());
+  report_line_writer writer(path, engines.table(), out);
   line_blocks blocks(*file, block_size_for(file->size_hint(), block_size));
-  return scan_blocks(blocks, engine.get(), writer, out);
+  return scan_blocks(blocks, engine, writer, out);
 }
 
-scan_status scan_blocks(line_blocks& blocks, matcher* engine, report_line_writer& writer, const output_stream& out) {
+scan_status scan_blocks(line_blocks& blocks, const matcher* engine, report_line_writer& writer,
+                        const output_stream& out) {
   std::size_t next_line = 1;
   std::string_view block;
   read_status status;
@@ -42,6 +43,24 @@ scan_status scan_blocks(line_blocks& blocks, matcher* engine, report_line_writer
     next_line += count_lines(block);
   }
   return status == read_status::error ? scan_status::read_failed : scan_status::scanned;
+}
+
+// The bytes are in memory already, so they make one block; they are copied
+// only when text mode changes them.
+scan_status scan_source_bytes(const char* name, std::string_view bytes, const engine_set& engines,
+                              output_stream& out) {
+  const matcher* engine = engines.for_source(bytes.size());
+  if (!engine) return scan_status::scanned;
+  std::string changed;
+  std::string_view text = bytes;
+  if (text.find('\r') != std::string_view::npos || text.find('\x1a') != std::string_view::npos) {
+    changed.assign(bytes);
+    apply_text_mode(changed, 0);
+    text = changed;
+  }
+  report_line_writer writer(name, engines.table(), out);
+  engine->scan(text, writer);
+  return out.failed() ? scan_status::write_failed : scan_status::scanned;
 }
 
 }  // namespace velmir

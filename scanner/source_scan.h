@@ -1,14 +1,15 @@
-// The scan of one source file: walks it in blocks of whole lines, hands each
+// The scan of one source: walks it in blocks of whole lines, hands each
 // block to the matcher and the hits to the report line writer.
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
+#include "scanner/engines/engine_set.h"
 #include "scanner/engines/matcher.h"
 #include "scanner/input/line_blocks.h"
 #include "scanner/report/output_stream.h"
 #include "scanner/report/report_line_writer.h"
-#include "scanner/rules/rule_table.h"
 
 namespace velmir {
 
@@ -16,12 +17,17 @@ enum class scan_status { scanned, cannot_open, read_failed, write_failed };
 
 inline constexpr std::size_t default_block_size = 1 << 20;
 
-scan_status scan_source_file(const char* path, const rule_table& table, output_stream& out,
+scan_status scan_source_file(const char* path, const engine_set& engines, output_stream& out,
                              std::size_t block_size = default_block_size);
 
 // The walk of scan_source_file over blocks it has set up: each block to
 // `engine` (null when there is nothing to search for), its hits to `writer`,
 // which writes to `out`; stops once `out` has failed.
-scan_status scan_blocks(line_blocks& blocks, matcher* engine, report_line_writer& writer, const output_stream& out);
+scan_status scan_blocks(line_blocks& blocks, const matcher* engine, report_line_writer& writer, const output_stream& out);
+
+// The bytes of a source in memory, read as a text file is read; `name`
+// stands for its path in the report.
+scan_status scan_source_bytes(const char* name, std::string_view bytes, const engine_set& engines,
+                              output_stream& out);
 
 }  // namespace velmir

@@ -41,12 +41,12 @@ bool worth_compiling(const rule_table& table, std::size_t source_size) {
 
 }  // namespace
 
-std::unique_ptr<matcher> choose_matcher(const rule_table& table, std::size_t source_size) {
-  if (table.empty()) return nullptr;
-  if (worth_compiling(table, source_size)) {
-    // Null when the library cannot serve this machine or table.
-    if (auto compiled = vectorscan_matcher::build(table)) return compiled;
-  }
+engine_kind engine_for(const rule_table& table, std::size_t source_size) {
+  return worth_compiling(table, source_size) ? engine_kind::vectorscan : engine_kind::hash;
+}
+
+std::unique_ptr<matcher> build_engine(engine_kind kind, const rule_table& table) {
+  if (kind == engine_kind::vectorscan) return vectorscan_matcher::build(table);
   return std::make_unique<hash_matcher>(table);
 }
 

@@ -9,7 +9,12 @@
 
 namespace velmir {
 
-// Null when there is nothing to search for.
-std::unique_ptr<matcher> choose_matcher(const rule_table& table, std::size_t source_size);
+enum class engine_kind { hash, vectorscan };
+
+// The engine that suits a source of `source_size` bytes.
+engine_kind engine_for(const rule_table& table, std::size_t source_size);
+
+// Null when the library cannot serve this machine or table.
+std::unique_ptr<matcher> build_engine(engine_kind kind, const rule_table& table);
 
 }  // namespace velmir

@@ -60,7 +60,7 @@ void add_to_filter(std::vector<std::uint64_t>& filter, std::uint64_t hash, unsig
 }  // namespace
 
 hash_matcher::hash_matcher(const rule_table& table, std::size_t held_hits)
-    : literals_(table), hit_locator_(literals_), held_hits_(held_hits) {
+    : literals_(table), held_hits_(held_hits) {
   std::vector<std::uint32_t> by_width[word_bytes + 1];
   for (std::uint32_t literal = 0; literal < literals_.size(); ++literal) {
     std::string_view name = literals_.name(literal);
@@ -225,28 +225,31 @@ bool hash_matcher::for_each_hit(std::string_view text, std::size_t from, Visit&&
   return true;
 }
 
-bool hash_matcher::scan_window(std::string_view window, std::size_t first_line, hit_sink& sink) {
-  hit_locator_.begin(window, first_line, sink);
+bool hash_matcher::scan_window(std::string_view window, std::size_t first_line, hit_sink& sink) const {
+  // Per call, so that several threads can scan at once.
+  hit_line_locator locator(literals_);
+  locator.begin(window, first_line, sink);
   for (std::size_t from = 0; from < window.size();) {
     bool crowded = false;
     bool stopped = false;
     for_each_hit(window, from, [&](std::uint32_t literal, std::size_t start) {
-      stopped = !hit_locator_.add(start, literal);
-      crowded = hit_locator_.held() > held_hits_;
+      stopped = !locator.add(start, literal);
+      crowded = locator.held() > held_hits_;
       return !stopped && !crowded;
     });
     if (stopped) return false;
     if (!crowded) break;
-    hit_line_locator::line line = hit_locator_.take_current_line();
+    hit_line_locator::line line = locator.take_current_line();
     if (!scan_crowded_line(window, line, sink)) return false;
     from = line.next_start;
   }
-  return hit_locator_.finish();
+  return locator.finish();
 }
 
 // A line with more hits than are held at once: count them per name, then go
 // through the entries in runs whose hits fit, one pass over the line each.
-bool hash_matcher::scan_crowded_line(std::string_view window, const hit_line_locator::line& line, hit_sink& sink) {
+bool hash_matcher::scan_crowded_line(std::string_view window, const hit_line_locator::line& line,
+                                     hit_sink& sink) const {
   std::string_view text = window.substr(0, line.start + line.searched.size());
   // visit(literal, offset) returns whether to go on; false when it stopped.
   auto each_hit = [&](auto&& visit) {

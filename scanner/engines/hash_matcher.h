@@ -27,11 +27,11 @@ class hash_matcher final : public matcher {
   // through in several passes instead.
   explicit hash_matcher(const rule_table& table, std::size_t held_hits = max_held_hits);
 
-  void scan(std::string_view block, hit_sink& sink) override { scan_window(block, 0, sink); }
+  void scan(std::string_view block, hit_sink& sink) const override { scan_window(block, 0, sink); }
 
   // Like scan, with the lines of `window` numbered from `first_line`. False
   // when the sink stopped it.
-  bool scan_window(std::string_view window, std::size_t first_line, hit_sink& sink);
+  bool scan_window(std::string_view window, std::size_t first_line, hit_sink& sink) const;
 
  private:
   // A name as its bucket holds it: up to eight bytes are compared as one
@@ -78,7 +78,7 @@ class hash_matcher final : public matcher {
   template <class Visit>
   [[gnu::noinline]] bool visit_bucket(const width_class& keyed, std::uint32_t bucket, std::uint64_t word,
                                       std::string_view text, std::size_t at, Visit& visit) const;
-  bool scan_crowded_line(std::string_view window, const hit_line_locator::line& line, hit_sink& sink);
+  bool scan_crowded_line(std::string_view window, const hit_line_locator::line& line, hit_sink& sink) const;
 
   literal_set literals_;
   std::string name_bytes_;  // every name once, side by side, for the compare
@@ -90,7 +90,6 @@ class hash_matcher final : public matcher {
   // that hold every first byte of a name.
   std::vector<std::pair<unsigned char, unsigned char>> first_byte_cover_;
   std::vector<unsigned char> letters_hits_may_follow_;
-  hit_line_locator hit_locator_;
   std::size_t held_hits_;
 };
 

@@ -36,8 +36,9 @@ class matcher {
   // block: whole lines, each ended by '\n' except perhaps the last line of
   // the file; it holds no byte 13 and no byte 26. A line's searched text ends
   // at its first byte 0. Hits arrive in report order: by line, then entry
-  // index, then column.
-  virtual void scan(std::string_view block, hit_sink& sink) = 0;
+  // index, then column. Once built, a matcher is only read: several threads
+  // may scan with it at once.
+  virtual void scan(std::string_view block, hit_sink& sink) const = 0;
 };
 
 }  // namespace velmir

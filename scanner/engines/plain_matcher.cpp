@@ -4,7 +4,7 @@
 
 namespace velmir {
 
-void plain_matcher::scan(std::string_view block, hit_sink& sink) {
+void plain_matcher::scan(std::string_view block, hit_sink& sink) const {
   std::size_t line_index = 0;
   while (!block.empty()) {
     std::size_t end = block.find('\n');

@@ -10,7 +10,7 @@ namespace velmir {
 class plain_matcher final : public matcher {
  public:
   explicit plain_matcher(const rule_table& table) : table_(table) {}
-  void scan(std::string_view block, hit_sink& sink) override;
+  void scan(std::string_view block, hit_sink& sink) const override;
 
  private:
   const rule_table& table_;

@@ -90,14 +90,27 @@ vectorscan_matcher::vectorscan_matcher(const rule_table& table, literal_set lite
       scratch_(std::move(scratch)),
       one_byte_names_(std::move(one_byte_names)),
       window_(window),
-      held_hits_(held_hits),
-      hit_locator_(literals_) {}
+      held_hits_(held_hits) {}
 
 void vectorscan_matcher::free_database::operator()(hs_database* database) const { hs_free_database(database); }
 
 void vectorscan_matcher::free_scratch::operator()(hs_scratch* scratch) const { hs_free_scratch(scratch); }
 
-void vectorscan_matcher::scan(std::string_view block, hit_sink& sink) {
+// A library call needs scratch space that no other call uses at the same
+// time; a copy per call lets several threads scan at once.
+struct vectorscan_matcher::scan_call {
+  scratch_ptr scratch;
+  std::vector<std::uint64_t> found;  // start << 32 | literal, from one library call
+  hit_line_locator locator;
+};
+
+void vectorscan_matcher::scan(std::string_view block, hit_sink& sink) const {
+  hs_scratch_t* copied = nullptr;
+  if (scratch_ && hs_clone_scratch(scratch_.get(), &copied) != HS_SUCCESS) {
+    fallback().scan_window(block, 0, sink);
+    return;
+  }
+  scan_call call{scratch_ptr(copied), {}, hit_line_locator(literals_)};
   std::size_t first_line = 0;
   while (!block.empty()) {
     std::string_view window = block;
@@ -114,30 +127,31 @@ void vectorscan_matcher::scan(std::string_view block, hit_sink& sink) {
       }
       window = block.substr(0, cut + 1);
     }
-    if (!scan_window(window, first_line, sink)) return;
+    if (!scan_window(window, first_line, sink, call)) return;
     block.remove_prefix(window.size());
     if (!block.empty()) first_line += count_byte(window, '\n');
   }
 }
 
-bool vectorscan_matcher::scan_window(std::string_view window, std::size_t first_line, hit_sink& sink) {
-  found_.clear();
-  const auto* bytes = reinterpret_cast<const unsigned char*>(window.data());
-  scan_state state{bytes, literals_, found_, held_hits_};
+bool vectorscan_matcher::scan_window(std::string_view window, std::size_t first_line, hit_sink& sink,
+                                     scan_call& call) const {
+  std::vector<std::uint64_t>& found = call.found;
+  found.clear();
+  scan_state state{reinterpret_cast<const unsigned char*>(window.data()), literals_, found, held_hits_};
   // Stopped for holding too many hits, or failed: nothing of this window
   // has gone out yet, so the hash engine searches it whole.
   if (database_ && hs_scan(database_.get(), window.data(), static_cast<unsigned int>(window.size()), 0,
-                           scratch_.get(), on_match, &state) != HS_SUCCESS)
+                           call.scratch.get(), on_match, &state) != HS_SUCCESS)
     return fallback().scan_window(window, first_line, sink);
-  if (!find_one_byte_names(window)) return fallback().scan_window(window, first_line, sink);
-  if (state.out_of_order || !one_byte_names_.empty()) std::sort(found_.begin(), found_.end());
-  hit_locator_.begin(window, first_line, sink);
-  for (std::uint64_t hit : found_)
-    if (!hit_locator_.add(static_cast<std::size_t>(hit >> 32), static_cast<std::uint32_t>(hit))) return false;
-  return hit_locator_.finish();
+  if (!find_one_byte_names(window, found)) return fallback().scan_window(window, first_line, sink);
+  if (state.out_of_order || !one_byte_names_.empty()) std::sort(found.begin(), found.end());
+  call.locator.begin(window, first_line, sink);
+  for (std::uint64_t hit : found)
+    if (!call.locator.add(static_cast<std::size_t>(hit >> 32), static_cast<std::uint32_t>(hit))) return false;
+  return call.locator.finish();
 }
 
-bool vectorscan_matcher::find_one_byte_names(std::string_view window) {
+bool vectorscan_matcher::find_one_byte_names(std::string_view window, std::vector<std::uint64_t>& found) const {
   const auto* bytes = reinterpret_cast<const unsigned char*>(window.data());
   const unsigned char* end = bytes + window.size();
   for (const one_byte_name& name : one_byte_names_) {
@@ -146,14 +160,15 @@ bool vectorscan_matcher::find_one_byte_names(std::string_view window) {
          ++at) {
       const std::size_t start = static_cast<std::size_t>(at - bytes);
       if (start > 0 && literals_.letter_test_drops(name.literal, bytes[start - 1])) continue;
-      if (found_.size() == held_hits_) return false;
-      found_.push_back(std::uint64_t{start} << 32 | name.literal);
+      if (found.size() == held_hits_) return false;
+      found.push_back(std::uint64_t{start} << 32 | name.literal);
     }
   }
   return true;
 }
 
-hash_matcher& vectorscan_matcher::fallback() {
+const hash_matcher& vectorscan_matcher::fallback() const {
+  std::lock_guard lock(fallback_mutex_);
   if (!fallback_) fallback_ = std::make_unique<hash_matcher>(table_, held_hits_);
   return *fallback_;
 }

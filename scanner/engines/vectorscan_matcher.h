@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -38,7 +39,7 @@ class vectorscan_matcher final : public matcher {
                                                    std::size_t window = max_scan_window,
                                                    std::size_t held_hits = max_held_hits);
 
-  void scan(std::string_view block, hit_sink& sink) override;
+  void scan(std::string_view block, hit_sink& sink) const override;
 
  private:
   struct free_database {
@@ -57,24 +58,25 @@ class vectorscan_matcher final : public matcher {
   vectorscan_matcher(const rule_table& table, literal_set literals, database_ptr database, scratch_ptr scratch,
                      std::vector<one_byte_name> one_byte_names, std::size_t window, std::size_t held_hits);
 
+  struct scan_call;  // what one call of scan works with
+
   // False when the sink stopped it.
-  bool scan_window(std::string_view window, std::size_t first_line, hit_sink& sink);
-  // Adds the hits of the one-byte names to found_; false when they are more
+  bool scan_window(std::string_view window, std::size_t first_line, hit_sink& sink, scan_call& call) const;
+  // Adds the hits of the one-byte names to found; false when they are more
   // than can be held.
-  bool find_one_byte_names(std::string_view window);
-  hash_matcher& fallback();
+  bool find_one_byte_names(std::string_view window, std::vector<std::uint64_t>& found) const;
+  const hash_matcher& fallback() const;
 
   const rule_table& table_;
   literal_set literals_;
   database_ptr database_;
-  scratch_ptr scratch_;  // allocated once, for every call
-  // Names of one byte, left out of the database; null database when all are.
+  scratch_ptr scratch_;  // allocated once; each call of scan works in a copy
+  // Names of one byte, left out of the database; no database when all are.
   std::vector<one_byte_name> one_byte_names_;
   std::size_t window_;
   std::size_t held_hits_;
-  std::vector<std::uint64_t> found_;  // start << 32 | literal, from one call
-  hit_line_locator hit_locator_;
-  std::unique_ptr<hash_matcher> fallback_;
+  mutable std::mutex fallback_mutex_;
+  mutable std::unique_ptr<hash_matcher> fallback_;  // built at its first need
 };
 
 }  // namespace velmir

@@ -16,8 +16,8 @@ namespace {
 constexpr char carriage_return = 13;
 constexpr char end_of_file_mark = 26;
 
-// Drops every byte 13 from text[from, end) in place and cuts the text at the
-// first byte 26. Returns true when a byte 26 was met.
+}  // namespace
+
 bool apply_text_mode(std::string& text, std::size_t from) {
   bool ended = false;
   if (const void* mark = std::memchr(text.data() + from, end_of_file_mark, text.size() - from)) {
@@ -31,8 +31,6 @@ bool apply_text_mode(std::string& text, std::size_t from) {
   }
   return ended;
 }
-
-}  // namespace
 
 std::optional<text_file> text_file::open(const char* path) {
   int fd = system_io::open_file(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);

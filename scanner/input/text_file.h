@@ -35,6 +35,10 @@ class text_file {
   bool ended_ = false;
 };
 
+// Drops every byte 13 from text[from, end) in place and cuts the text at the
+// first byte 26. Returns true when a byte 26 was met.
+bool apply_text_mode(std::string& text, std::size_t from);
+
 // The whole text of a file, or empty when it cannot be opened or read.
 enum class whole_file_status { ok, cannot_open, read_failed };
 whole_file_status read_whole_text_file(const char* path, std::string& text);

@@ -1,10 +1,5 @@
 #include "scanner/report/output_stream.h"
 
-#include <cerrno>
-#include <unistd.h>
-
-#include "scanner/input/system_io.h"
-
 namespace velmir {
 
 std::string with_dos_line_ends(std::string_view text) {
@@ -17,31 +12,16 @@ std::string with_dos_line_ends(std::string_view text) {
   return out.append(text);
 }
 
-output_stream::output_stream(int fd, std::size_t buffer_size)
-    : fd_(fd), buffer_(std::make_unique_for_overwrite<char[]>(buffer_size)), capacity_(buffer_size) {}
+output_stream::output_stream(output_sink& sink, std::size_t buffer_size)
+    : sink_(sink), buffer_(std::make_unique_for_overwrite<char[]>(buffer_size)), capacity_(buffer_size) {}
 
 void output_stream::write_all(std::string_view bytes) {
-  while (!bytes.empty() && error_ == 0) {
-    ssize_t written = system_io::write_file(fd_, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno != EINTR) error_ = errno;
-    } else if (written == 0) {
-      error_ = EIO;
-    } else {
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-  }
+  if (error_ == 0 && !bytes.empty()) error_ = sink_.write(bytes);
 }
 
 bool output_stream::flush() {
   write_all(std::string_view(buffer_.get(), used_));
   used_ = 0;
-  return error_ == 0;
-}
-
-bool output_stream::close() {
-  if (!flush()) return false;
-  if (system_io::close_file(fd_) != 0 && errno != EINTR) error_ = errno;
   return error_ == 0;
 }
 

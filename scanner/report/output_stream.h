@@ -1,4 +1,4 @@
-// Standard output as a text stream: every '\n' goes out as the bytes 13 10.
+// A text stream into a sink: every '\n' goes out as the bytes 13 10.
 // Writes are buffered; the first failure is kept and later writes dropped.
 #pragma once
 
@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "scanner/report/output_sink.h"
+
 namespace velmir {
 
 // The text with every '\n' written as 13 10.
@@ -14,7 +16,7 @@ std::string with_dos_line_ends(std::string_view text);
 
 class output_stream {
  public:
-  explicit output_stream(int fd, std::size_t buffer_size = 1 << 20);
+  explicit output_stream(output_sink& sink, std::size_t buffer_size = 1 << 20);
   output_stream(const output_stream&) = delete;
   output_stream& operator=(const output_stream&) = delete;
 
@@ -39,8 +41,6 @@ class output_stream {
 
   // Writes out what is buffered. False once any write has failed.
   bool flush();
-  // Flushes and closes the descriptor; a late write error shows here.
-  bool close();
   bool failed() const { return error_ != 0; }
   int error() const { return error_; }
 
@@ -49,7 +49,7 @@ class output_stream {
   void make_room(std::size_t bytes);
   void write_all(std::string_view bytes);
 
-  int fd_;
+  output_sink& sink_;
   // Not filled in advance: a short run touches only the memory it writes.
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_;

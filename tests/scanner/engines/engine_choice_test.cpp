@@ -41,10 +41,8 @@ TEST(EngineChoice, VectorscanIsWeighedByDistinctNames) {
     GTEST_SKIP() << "Vectorscan cannot build on this machine";
   for (const choice_case& tried : cases) {
     const rule_table table = table_sharing(tried.entries, tried.names);
-    const std::unique_ptr<velmir::matcher> chosen = velmir::choose_matcher(table, tried.source_size);
-    ASSERT_NE(chosen, nullptr) << tried.what;
-    EXPECT_EQ(dynamic_cast<velmir::vectorscan_matcher*>(chosen.get()) != nullptr, tried.vectorscan) << tried.what;
-    EXPECT_EQ(dynamic_cast<velmir::hash_matcher*>(chosen.get()) != nullptr, !tried.vectorscan) << tried.what;
+    EXPECT_EQ(velmir::engine_for(table, tried.source_size) == velmir::engine_kind::vectorscan, tried.vectorscan)
+        << tried.what;
   }
 }
 

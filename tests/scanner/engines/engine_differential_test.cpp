@@ -37,7 +37,8 @@ const engine_kind engines[] = {
     {"vectorscan in calls of 40 bytes", [](const rule_table& t, std::size_t) { return velmir::vectorscan_matcher::build(t, 40); }},
     {"vectorscan holding 5 hits",
      [](const rule_table& t, std::size_t) { return velmir::vectorscan_matcher::build(t, velmir::max_scan_window, 5); }},
-    {"chosen", [](const rule_table& t, std::size_t size) { return velmir::choose_matcher(t, size); }},
+    {"chosen",
+     [](const rule_table& t, std::size_t size) { return velmir::build_engine(velmir::engine_for(t, size), t); }},
 };
 
 constexpr std::size_t block_sizes[] = {16, 100, 1 << 20};

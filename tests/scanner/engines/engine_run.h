@@ -24,14 +24,15 @@ namespace velmir::testing {
 // The report bytes of `engine` (none when it is null) for the source file at
 // `path`, read in blocks of about `block_size` bytes; empty when the file
 // cannot be read.
-inline std::string report_of(matcher* engine, const rule_table& table, const std::string& path,
+inline std::string report_of(const matcher* engine, const rule_table& table, const std::string& path,
                              std::size_t block_size) {
   auto file = text_file::open(path.c_str());
   std::unique_ptr<FILE, int (*)(FILE*)> captured(::tmpfile(), ::fclose);
   if (!file || !captured) return {};
   int fd = ::fileno(captured.get());
   {
-    output_stream out(fd, 1 << 16);
+    descriptor_sink sink(fd);
+    output_stream out(sink, 1 << 16);
     report_line_writer writer(path.c_str(), table, out);
     line_blocks blocks(*file, block_size);
     if (scan_blocks(blocks, engine, writer, out) != scan_status::scanned || !out.flush()) return {};

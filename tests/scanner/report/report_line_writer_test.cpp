@@ -12,7 +12,8 @@ TEST(ReportLineWriter, TellsTheEngineToStopOnceTheOutputHasFailed) {
   const int full_disk = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(full_disk, 0);
   {
-    velmir::output_stream out(full_disk, 64);  // written out every two lines or so
+    velmir::descriptor_sink sink(full_disk);
+    velmir::output_stream out(sink, 64);  // written out every two lines or so
     const velmir::rule_table table = {{"[APIS]", "NAME", "TEXT", "FIX"}};
     velmir::report_line_writer writer("a.c", table, out);
     std::size_t taken = 1;

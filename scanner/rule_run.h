@@ -1,0 +1,82 @@
+// The scanner as a library: a rule file loaded once, each engine built at
+// most once, then any number of sources scanned, from several threads at
+// once. A scan writes into its sink exactly the bytes that
+// `velmir RULES SOURCE` writes for that source and gives its exit status.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "scanner/report/output_sink.h"
+
+namespace velmir {
+
+inline constexpr int exit_completed = 0;
+inline constexpr int exit_usage_or_rules = 1;
+inline constexpr int exit_abnormal = 3;
+
+// What one scan reads. Neither the path nor the bytes are copied: they must
+// outlive the scan.
+class source {
+ public:
+  // A file, read in text mode; the report names it by `path` as given.
+  static source file(const char* path) { return source(path, std::nullopt); }
+  // Bytes in memory, read as a file of these bytes is read; `name` stands
+  // for the path in the report.
+  static source in_memory(const char* name, std::string_view bytes) { return source(name, bytes); }
+
+  const char* path() const { return path_; }
+  const std::optional<std::string_view>& bytes() const { return bytes_; }
+
+ private:
+  source(const char* path, std::optional<std::string_view> bytes) : path_(path), bytes_(bytes) {}
+
+  const char* path_;
+  std::optional<std::string_view> bytes_;
+};
+
+enum class scan_outcome {
+  completed,
+  write_failed,   // the sink failed; the status is exit_abnormal
+  out_of_memory,  // the bytes written before stay; the status is exit_abnormal
+};
+
+struct scan_result {
+  int exit_status;
+  scan_outcome outcome;
+  int write_error;  // the errno value of a failed write
+
+  // The end of a run whose last step was a write.
+  static scan_result after_write(int write_error, int exit_status) {
+    if (write_error != 0) return {exit_abnormal, scan_outcome::write_failed, write_error};
+    return {exit_status, scan_outcome::completed, 0};
+  }
+};
+
+class rule_run {
+ public:
+  // Never throws: rules that do not load, even for want of memory, give a
+  // run whose every scan ends as velmir ends for them.
+  static rule_run load(const char* rules_path);
+
+  rule_run(rule_run&&) noexcept;
+  rule_run& operator=(rule_run&&) noexcept;
+  ~rule_run();
+
+  bool loaded() const { return rules_ != nullptr; }
+
+  scan_result scan(const source& from, output_sink& out) const;
+
+ private:
+  struct loaded_rules;
+
+  rule_run() = default;
+
+  std::unique_ptr<const loaded_rules> rules_;
+  std::string load_error_;      // velmir's lines for rules that did not load
+  bool out_of_memory_ = false;  // during the load
+};
+
+}  // namespace velmir

@@ -1,0 +1,88 @@
+// Each allocation of a load or a scan made to fail in turn: memory that runs
+// out ends that one load or scan with an error value, never the process, and
+// the same run scans on as if nothing had happened.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+
+#include "failing_allocator.h"
+#include "scanner/rule_run.h"
+#include "scratch_dir.h"
+
+namespace {
+
+// Counts the allocations of `step`, failing the `fail_at`-th (none for 0);
+// returns how many there were.
+template <class Step>
+long with_failing_allocation(long fail_at, Step&& step) {
+  allocation_faults = {true, 0, fail_at};
+  step();
+  allocation_faults.counting = false;
+  return allocation_faults.seen;
+}
+
+class RuleRunMemory : public scratch_dir {
+ protected:
+  void SetUp() override {
+    scratch_dir::SetUp();
+    rules_ = write_file("rules.ini", rule_file_with_apis("Foo=1;foo;fix\nQux=1;qux\n"));
+    source_ = write_file("a.c", source_text_);
+  }
+
+  std::string scan(const velmir::rule_run& run, const velmir::source& from, velmir::scan_result& result) {
+    std::string out;
+    velmir::memory_sink sink(out);
+    result = run.scan(from, sink);
+    return out;
+  }
+
+  const std::string source_text_ = "Foo Qux\r\n\r\nQux(Foo)\n";
+  std::string rules_, source_;
+};
+
+TEST_F(RuleRunMemory, EachFailedAllocationOfAScanEndsThatScanOnly) {
+  for (const velmir::source& from : {velmir::source::file(source_.c_str()),
+                                     velmir::source::in_memory(source_.c_str(), source_text_)}) {
+    velmir::scan_result result{};
+    std::string clean;
+    // A fresh run each time, so that its engine is built within the scan.
+    const velmir::rule_run first = velmir::rule_run::load(rules_.c_str());
+    const long allocations = with_failing_allocation(0, [&] { clean = scan(first, from, result); });
+    ASSERT_EQ(result.outcome, velmir::scan_outcome::completed);
+    ASSERT_FALSE(clean.empty());
+    for (long n = 1; n <= allocations; ++n) {
+      const velmir::rule_run run = velmir::rule_run::load(rules_.c_str());
+      ASSERT_TRUE(run.loaded());
+      std::string out;
+      with_failing_allocation(n, [&] { out = scan(run, from, result); });
+      EXPECT_EQ(result.exit_status, velmir::exit_abnormal) << n;
+      // Memory that runs out in the sink itself is a failed write.
+      if (result.outcome == velmir::scan_outcome::write_failed) {
+        EXPECT_EQ(result.write_error, ENOMEM) << n;
+      } else {
+        EXPECT_EQ(result.outcome, velmir::scan_outcome::out_of_memory) << n;
+      }
+      EXPECT_EQ(clean.substr(0, out.size()), out) << n;
+      EXPECT_EQ(scan(run, from, result), clean) << n;
+      EXPECT_EQ(result.outcome, velmir::scan_outcome::completed) << n;
+    }
+  }
+}
+
+TEST_F(RuleRunMemory, EachFailedAllocationOfTheLoadEndsEveryScanAbnormally) {
+  const long allocations = with_failing_allocation(0, [&] { velmir::rule_run::load(rules_.c_str()); });
+  ASSERT_GT(allocations, 0);
+  for (long n = 1; n <= allocations; ++n) {
+    std::optional<velmir::rule_run> run;
+    with_failing_allocation(n, [&] { run.emplace(velmir::rule_run::load(rules_.c_str())); });
+    EXPECT_FALSE(run->loaded()) << n;
+    velmir::scan_result result{};
+    EXPECT_EQ(scan(*run, velmir::source::file(source_.c_str()), result), "") << n;
+    EXPECT_EQ(result.outcome, velmir::scan_outcome::out_of_memory) << n;
+    EXPECT_EQ(result.exit_status, velmir::exit_abnormal) << n;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+// The scanner as a library against the velmir program: the same bytes and
+// exit status for each source, read from a file or from memory, written
+// into memory or a descriptor, and from several threads at once.
+#include "scanner/rule_run.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <latch>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "program_run.h"
+#include "scratch_dir.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+struct library_run {
+  std::string out;
+  int status;
+};
+
+library_run scan_into_memory(const velmir::rule_run& run, const velmir::source& from) {
+  std::string out;
+  velmir::memory_sink sink(out);
+  const velmir::scan_result result = run.scan(from, sink);
+  EXPECT_EQ(result.outcome, velmir::scan_outcome::completed);
+  return {out, result.exit_status};
+}
+
+// Lines without a hit and now and then one with two, `bytes` long in all.
+std::string sparse_hits(std::size_t bytes) {
+  std::string text;
+  for (std::size_t line = 0; text.size() < bytes; ++line)
+    text += line % 100 == 99 ? "  Foo(Qux);\n" : "int something_else = 1;\n";
+  return text;
+}
+
+class RuleRun : public scratch_dir {
+ protected:
+  std::string rules_with(std::string_view apis) { return write_file("rules.ini", rule_file_with_apis(apis)); }
+
+  run_result program(const std::string& rules, const std::string& source) {
+    return run_program(VELMIR_BINARY, {rules, source}, dir_.string());
+  }
+};
+
+
+// 5001 entries: one more than a table holds.
+std::string too_many_entries() {
+  std::string apis;
+  for (int i = 0; i < 5001; ++i) apis += "N" + std::to_string(i) + "=1;t\n";
+  return rule_file_with_apis(apis);
+}
+
+struct program_case {
+  const char* what;
+  std::optional<std::string> rule_file;  // none: there is no rule file
+  std::optional<std::string> source;     // none: there is no source file
+};
+
+const std::string block_crossing_line =
+    std::string((1 << 20) - 2, ' ') + "Foo" + std::string(1 << 20, '.') + "Qux\nFoo\n";
+
+const program_case program_cases[] = {
+    {"hits with their messages", rule_file_with_apis("Foo=1;Bar;Baz\nQux\nFoo=2;again\n"),
+     "Foo Qux\n\n x(Foo)Qux\n"},
+    {"text mode: CR LF, byte 13 dropped, byte 26 ends", rule_file_with_apis("Foo=1;t\n"),
+     "Fo\ro Foo\r\n Foo\x1a Foo\n"},
+    {"a line's search ends at its byte 0", rule_file_with_apis("Foo=1;t\n"), "x\0Foo\nFoo"s},
+    {"an empty source", rule_file_with_apis("Foo=1;t\n"), ""},
+    {"no rules at all", rule_file_with_apis(""), "Foo\n"},
+    {"a line across blocks keeps its columns", rule_file_with_apis("Foo=1;t\nQux=1;u\n"),
+     block_crossing_line},
+    {"large enough for the compiled engine", rule_file_with_apis("Foo=1;t\nQux=1;u\n"),
+     sparse_hits(4 << 20)},
+    {"a missing source", rule_file_with_apis("Foo=1;t\n"), std::nullopt},
+    {"a missing rule file", std::nullopt, "Foo\n"},
+    {"a rule file without all sections", "[APIS]\nFoo=1;t\n", "Foo\n"},
+    {"a rule file with too many entries", too_many_entries(), "N1\n"},
+};
+
+TEST_F(RuleRun, GivesTheProgramsBytesAndStatusForFilesAndMemory) {
+  for (const program_case& tried : program_cases) {
+    const std::string rules = tried.rule_file ? write_file("rules.ini", *tried.rule_file) : path_of("absent.ini");
+    const std::string source = tried.source ? write_file("a.c", *tried.source) : path_of("absent.c");
+    const run_result expected = program(rules, source);
+    const velmir::rule_run run = velmir::rule_run::load(rules.c_str());
+    EXPECT_EQ(run.loaded(), expected.status == velmir::exit_completed) << tried.what;
+    const library_run from_file = scan_into_memory(run, velmir::source::file(source.c_str()));
+    EXPECT_EQ(from_file.out, expected.out) << tried.what;
+    EXPECT_EQ(from_file.status, expected.status) << tried.what;
+    if (tried.source) {
+      const library_run from_memory =
+          scan_into_memory(run, velmir::source::in_memory(source.c_str(), *tried.source));
+      EXPECT_EQ(from_memory.out, expected.out) << tried.what;
+      EXPECT_EQ(from_memory.status, expected.status) << tried.what;
+    }
+    std::filesystem::remove(rules);
+    std::filesystem::remove(source);
+  }
+}
+
+TEST_F(RuleRun, AFailedWriteOfTheSinkEndsLikeTheProgram) {
+  const std::string rules = rules_with("Foo=1;t\n");
+  const std::string source = write_file("a.c", "Foo\n");
+  const run_result expected = run_program(VELMIR_BINARY, {rules, source}, dir_.string(), {}, "/dev/full");
+  ASSERT_EQ(expected.status, velmir::exit_abnormal);
+  const int full_disk = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full_disk, 0);
+  velmir::descriptor_sink sink(full_disk);
+  const velmir::scan_result result =
+      velmir::rule_run::load(rules.c_str()).scan(velmir::source::file(source.c_str()), sink);
+  EXPECT_EQ(result.exit_status, expected.status);
+  EXPECT_EQ(result.outcome, velmir::scan_outcome::write_failed);
+  EXPECT_EQ(result.write_error, ENOSPC);
+  EXPECT_EQ(sink.close(), 0);
+}
+
+// More report than one output buffer holds, so that it goes out in several writes.
+TEST_F(RuleRun, ADescriptorSinkGetsTheBytesOfAMemorySink) {
+  const std::string rules = rules_with("Foo=1;t\nQux=1;u\n");
+  std::string source_text;
+  for (int i = 0; i < 40000; ++i) source_text += "Foo Qux Foo\n";
+  const std::string source = write_file("a.c", source_text);
+  const velmir::rule_run run = velmir::rule_run::load(rules.c_str());
+  const library_run in_memory = scan_into_memory(run, velmir::source::file(source.c_str()));
+  ASSERT_GT(in_memory.out.size(), 1u << 20);
+
+  const std::string captured = path_of("captured");
+  const int fd = ::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  velmir::descriptor_sink sink(fd);
+  const velmir::scan_result result = run.scan(velmir::source::file(source.c_str()), sink);
+  EXPECT_EQ(sink.close(), 0);
+  EXPECT_EQ(result.outcome, velmir::scan_outcome::completed);
+  EXPECT_EQ(result.exit_status, in_memory.status);
+  EXPECT_EQ(read_all(captured), in_memory.out);
+}
+
+// Small sources take one engine and large ones another; both are built
+// while the threads already run, by whichever thread needs them first.
+TEST_F(RuleRun, EightThreadsAtOnceGiveWhatOneThreadGives) {
+  const std::string rules = rules_with("Foo=1;t\nQux=1;u\nFoo=2;twice\n");
+  std::vector<std::string> sources;
+  for (std::size_t i = 0; i < 8; ++i) {
+    std::string text = sparse_hits((i % 2 ? 4 << 20 : 100 << 10) + i * 1000);
+    sources.push_back(write_file("source" + std::to_string(i) + ".c", text));
+  }
+  std::vector<library_run> expected;
+  {
+    const velmir::rule_run one_thread = velmir::rule_run::load(rules.c_str());
+    for (const std::string& source : sources)
+      expected.push_back(scan_into_memory(one_thread, velmir::source::file(source.c_str())));
+  }
+  const velmir::rule_run shared = velmir::rule_run::load(rules.c_str());
+  // Each thread scans its source a few times, so that the scans overlap.
+  constexpr int rounds = 4;
+  std::vector<std::vector<library_run>> got(sources.size());
+  std::latch start(static_cast<std::ptrdiff_t>(sources.size()));
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    threads.emplace_back([&, i] {
+      start.arrive_and_wait();
+      for (int round = 0; round < rounds; ++round)
+        got[i].push_back(scan_into_memory(shared, velmir::source::file(sources[i].c_str())));
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    for (const library_run& scanned : got[i]) {
+      EXPECT_EQ(scanned.out, expected[i].out) << sources[i];
+      EXPECT_EQ(scanned.status, expected[i].status) << sources[i];
+    }
+  }
+}
+
+}  // namespace
