@@ -107,6 +107,7 @@ struct vectorscan_matcher::scan_call {
 void vectorscan_matcher::scan(std::string_view block, hit_sink& sink) const {
   hs_scratch_t* copied = nullptr;
   if (scratch_ && hs_clone_scratch(scratch_.get(), &copied) != HS_SUCCESS) {
+    // No room for a copy: the hash engine, which needs none, takes the block.
     fallback().scan_window(block, 0, sink);
     return;
   }

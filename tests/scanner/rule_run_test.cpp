@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <stdio.h>
-#include <unistd.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <latch>
 #include <optional>
 #include <string>
@@ -50,7 +50,6 @@ class RuleRun : public scratch_dir {
     return run_program(VELMIR_BINARY, {rules, source}, dir_.string());
   }
 };
-
 
 // 5001 entries: one more than a table holds.
 std::string too_many_entries() {
