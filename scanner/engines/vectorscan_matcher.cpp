@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "scanner/input/byte_count.h"
@@ -20,6 +21,7 @@ struct scan_state {
   std::size_t held_hits;
   unsigned long long last_end = 0;
   bool out_of_order = false;
+  bool out_of_memory = false;
 };
 
 int on_match(unsigned int literal, unsigned long long, unsigned long long end, unsigned int, void* context) {
@@ -31,7 +33,14 @@ int on_match(unsigned int literal, unsigned long long, unsigned long long end, u
   // Matches come by their end; should one not, they are sorted afterwards.
   if (end < state.last_end) state.out_of_order = true;
   state.last_end = end;
-  state.found.push_back(std::uint64_t{start} << 32 | literal);
+  // No exception may unwind through the library's frames: stop it, and the
+  // caller throws once it has returned.
+  try {
+    state.found.push_back(std::uint64_t{start} << 32 | literal);
+  } catch (const std::bad_alloc&) {
+    state.out_of_memory = true;
+    return 1;
+  }
   return 0;
 }
 
@@ -142,8 +151,10 @@ bool vectorscan_matcher::scan_window(std::string_view window, std::size_t first_
   // Stopped for holding too many hits, or failed: nothing of this window
   // has gone out yet, so the hash engine searches it whole.
   if (database_ && hs_scan(database_.get(), window.data(), static_cast<unsigned int>(window.size()), 0,
-                           call.scratch.get(), on_match, &state) != HS_SUCCESS)
+                           call.scratch.get(), on_match, &state) != HS_SUCCESS) {
+    if (state.out_of_memory) throw std::bad_alloc();
     return fallback().scan_window(window, first_line, sink);
+  }
   if (!find_one_byte_names(window, found)) return fallback().scan_window(window, first_line, sink);
   if (state.out_of_order || !one_byte_names_.empty()) std::sort(found.begin(), found.end());
   call.locator.begin(window, first_line, sink);

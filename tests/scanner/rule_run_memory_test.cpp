@@ -39,12 +39,20 @@ class RuleRunMemory : public scratch_dir {
   }
 
   const std::string source_text_ = "Foo Qux\r\n\r\nQux(Foo)\n";
+  // Large enough that the scan takes the Vectorscan engine, whose match
+  // callback allocates inside the library.
+  const std::string large_text_ = [] {
+    std::string text;
+    for (int line = 0; line < 70000; ++line) text += line % 5000 == 0 ? "Foo Qux Foo Qux\n" : std::string(60, 'x') + "\n";
+    return text;
+  }();
   std::string rules_, source_;
 };
 
 TEST_F(RuleRunMemory, EachFailedAllocationOfAScanEndsThatScanOnly) {
   for (const velmir::source& from : {velmir::source::file(source_.c_str()),
-                                     velmir::source::in_memory(source_.c_str(), source_text_)}) {
+                                     velmir::source::in_memory(source_.c_str(), source_text_),
+                                     velmir::source::in_memory(source_.c_str(), large_text_)}) {
     velmir::scan_result result{};
     std::string clean;
     // A fresh run each time, so that its engine is built within the scan.
@@ -57,14 +65,20 @@ TEST_F(RuleRunMemory, EachFailedAllocationOfAScanEndsThatScanOnly) {
       ASSERT_TRUE(run.loaded());
       std::string out;
       with_failing_allocation(n, [&] { out = scan(run, from, result); });
-      EXPECT_EQ(result.exit_status, velmir::exit_abnormal) << n;
-      // Memory that runs out in the sink itself is a failed write.
-      if (result.outcome == velmir::scan_outcome::write_failed) {
-        EXPECT_EQ(result.write_error, ENOMEM) << n;
+      // Where another engine took over from one that could not be built,
+      // the scan still gives every byte.
+      if (result.outcome == velmir::scan_outcome::completed) {
+        EXPECT_EQ(out, clean) << n;
       } else {
-        EXPECT_EQ(result.outcome, velmir::scan_outcome::out_of_memory) << n;
+        EXPECT_EQ(result.exit_status, velmir::exit_abnormal) << n;
+        // Memory that runs out in the sink itself is a failed write.
+        if (result.outcome == velmir::scan_outcome::write_failed) {
+          EXPECT_EQ(result.write_error, ENOMEM) << n;
+        } else {
+          EXPECT_EQ(result.outcome, velmir::scan_outcome::out_of_memory) << n;
+        }
+        EXPECT_EQ(clean.substr(0, out.size()), out) << n;
       }
-      EXPECT_EQ(clean.substr(0, out.size()), out) << n;
       EXPECT_EQ(scan(run, from, result), clean) << n;
       EXPECT_EQ(result.outcome, velmir::scan_outcome::completed) << n;
     }
