@@ -53,9 +53,6 @@ int pending_watched_signal() {
   sigaddset(&just_this, signal_number);
   ::pthread_sigmask(SIG_UNBLOCK, &just_this, nullptr);
   ::raise(signal_number);
-  // Where signals are emulated (under valgrind) the raised one may arrive
-  // a moment late; the host still ends by it rather than by _exit.
-  for (int waited = 0; waited < 100; ++waited) ::usleep(10000);
   ::_exit(128 + signal_number);
 }
 
