@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <ostream>
 #include <random>
@@ -18,6 +16,7 @@
 #include "engine_run.h"
 #include "hash_matcher.h"
 #include "plain_matcher.h"
+#include "support/scratch_dir.h"
 #include "vectorscan_matcher.h"
 
 namespace {
@@ -67,17 +66,10 @@ std::string first_difference(const std::string& expected, const std::string& act
 
 class engines_agree : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velmir-engine-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   // Each engine, in each block size, writes what the plain search writes.
   void expect_same_as_plain(const std::vector<std::string>& names, const std::string& source) {
-    std::string path = (dir_ / "a.c").string();
-    std::ofstream(path, std::ios::binary).write(source.data(), static_cast<std::streamsize>(source.size()));
+    const std::string path = dir_.write("a.c", source);
     rule_table table = table_of(names);
     velmir::plain_matcher plain(table);
     std::string expected = velmir::testing::report_of(&plain, table, path, 1 << 20);
@@ -94,7 +86,7 @@ class engines_agree : public ::testing::Test {
     }
   }
 
-  std::filesystem::path dir_;
+  velmir::test::scratch_dir dir_;
 };
 
 struct made_case {

@@ -10,7 +10,7 @@
 #include <set>
 
 #include "host/scan_pipeline.h"
-#include "host_test_support.h"
+#include "support/scratch_dir.h"
 
 namespace velmir::host {
 namespace {

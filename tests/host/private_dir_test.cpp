@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "host_test_support.h"
+#include "support/scratch_dir.h"
 
 namespace velmir::host {
 namespace {

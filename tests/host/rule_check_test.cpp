@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "host_test_support.h"
+#include "support/scratch_dir.h"
 
 namespace velmir::host {
 namespace {

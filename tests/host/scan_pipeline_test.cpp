@@ -7,7 +7,8 @@
 #include <thread>
 
 #include "host/interrupt_guard.h"
-#include "host_test_support.h"
+#include "process_watch.h"
+#include "support/scratch_dir.h"
 
 namespace velmir::host {
 namespace {
