@@ -20,19 +20,6 @@ class HostOwnFolder : public HostProgram {
     probe.push_back("/bin/true");
     return run_program(probe).exit_status == 0;
   }
-
-  // Runs program (the host, by an absolute or a relative path) in the tree
-  // without /proc.
-  program_result run_without_proc(const std::string& program, const std::vector<std::string>& arguments) {
-    std::vector<std::string> command = without_proc;
-    command.push_back(program);
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    run_options options = in_the_tree();
-    // The leak checker of a sanitized build needs /proc; without it the
-    // sanitizers only warn that they cannot name the program.
-    options.env.push_back(sanitizer_options_with("detect_leaks=0"));
-    return run_program(command, options);
-  }
 };
 
 TEST_F(HostOwnFolder, WithoutProcTheScannerAndFilterBesideTheHostRunNotThoseInTheCurrentFolder) {
@@ -49,7 +36,7 @@ TEST_F(HostOwnFolder, WithoutProcTheScannerAndFilterBesideTheHostRunNotThoseInTh
   ASSERT_EQ(with_proc.out, "a.c:1:1: warning: NAME,TEXT. Fix: FIX\n");
   const std::string relative_host = std::filesystem::relative(HOST_PROGRAM, tree());
   for (const std::string& program : {std::string(HOST_PROGRAM), relative_host}) {
-    const program_result result = run_without_proc(program, {"rules.ini", "a.c"});
+    const program_result result = launched(without_proc, program, {"rules.ini", "a.c"});
     EXPECT_EQ(result.out, with_proc.out) << program;
     EXPECT_EQ(result.err.find("velmir-host:"), std::string::npos) << result.err;
     EXPECT_EQ(result.exit_status, 1) << program;

@@ -25,18 +25,26 @@ class HostProgram : public ::testing::Test {
     return result;
   }
 
-  // Runs the host in work/tree as nobody when this is root (see as_nobody),
-  // started through launcher, such as prlimit with a limit for the run. The
-  // leak check at the end would need a process of its own.
-  program_result host_as_nobody(std::vector<std::string> launcher, const std::vector<std::string>& arguments) {
-    ::chmod(work.path().c_str(), 0755);
-    ::chmod(tmp.path().c_str(), 0777);
-    launcher.push_back(HOST_PROGRAM);
+  // Runs program (the host) with arguments in work/tree, started through
+  // launcher, a command that runs the rest of its arguments, such as
+  // prlimit with a limit for the run. The leak check of a sanitized build is
+  // off: it needs /proc and a process of its own, which a launcher may deny.
+  program_result launched(std::vector<std::string> launcher, const std::string& program,
+                          const std::vector<std::string>& arguments, bool as_nobody = false) {
+    launcher.push_back(program);
     launcher.insert(launcher.end(), arguments.begin(), arguments.end());
     run_options options = in_the_tree();
     options.env.push_back(sanitizer_options_with("detect_leaks=0"));
-    options.as_nobody = true;
-    program_result result = run_program(launcher, options);
+    options.as_nobody = as_nobody;
+    return run_program(launcher, options);
+  }
+
+  // Runs the host as launched() does, as nobody when this is root (see
+  // as_nobody).
+  program_result host_as_nobody(const std::vector<std::string>& launcher, const std::vector<std::string>& arguments) {
+    ::chmod(work.path().c_str(), 0755);
+    ::chmod(tmp.path().c_str(), 0777);
+    program_result result = launched(launcher, HOST_PROGRAM, arguments, true);
     EXPECT_TRUE(entries_of(tmp.path()).empty()) << "the host left its private directory behind";
     return result;
   }
