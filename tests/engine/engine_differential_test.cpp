@@ -66,7 +66,6 @@ std::string first_difference(const std::string& expected, const std::string& act
 
 class engines_agree : public ::testing::Test {
  protected:
-
   // Each engine, in each block size, writes what the plain search writes.
   void expect_same_as_plain(const std::vector<std::string>& names, const std::string& source) {
     const std::string path = dir_.write("a.c", source);

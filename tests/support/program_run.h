@@ -75,9 +75,21 @@ class running_program {
       posix_spawn_file_actions_addopen(&actions, 2, stderr_capture().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (!options_.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, options_.folder.c_str());
 
+    // Every signal as a fresh process has it, however this one was started
+    // (a shell's background job ignores SIGINT).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
     std::vector<std::string> environment = environment_with(options_.env);
-    const int error = ::posix_spawn(&pid_, argv[0].c_str(), &actions, nullptr, pointers_to(argv).data(),
+    const int error = ::posix_spawn(&pid_, argv[0].c_str(), &actions, &attributes, pointers_to(argv).data(),
                                     pointers_to(environment).data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) throw std::runtime_error("cannot start " + argv[0] + ": " + ::strerror(error));
     give_up_ = std::chrono::steady_clock::now() + options_.deadline;
