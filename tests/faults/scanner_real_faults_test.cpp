@@ -172,7 +172,8 @@ TEST_F(ScannerRealFaults, ARuleFileOf100MegabytesOfCommentsLoads) {
 
 TEST_F(ScannerRealFaults, ARuleOf100MegabytesIsReportedWhole) {
   const std::string source = write("a.c", "Foo\n");
-  const std::string rules = write_large("described.ini", "[APIS]\nFoo=1;", 'd', hundred_mb, ";f\n" + sections_after_apis);
+  const std::string rules =
+      write_large("described.ini", "[APIS]\nFoo=1;", 'd', hundred_mb, ";f\n" + sections_after_apis);
   program_result result = run({rules, source});
   const std::string head = "=" + source + "~1~1~Foo,";
   const std::string tail = ". Fix: f\r\n";
