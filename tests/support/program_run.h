@@ -110,7 +110,10 @@ class running_program {
     program_result result;
     int status = 0;
     for (pid_t ended; (ended = ::waitpid(pid_, &status, WNOHANG)) != pid_;) {
-      if (ended < 0 && errno != EINTR) throw std::runtime_error("cannot wait for " + program_);
+      if (ended < 0 && errno != EINTR) {
+        finished_ = true;  // gone: its pid may be another process's by now
+        throw std::runtime_error("cannot wait for " + program_ + ": " + ::strerror(errno));
+      }
       if (std::chrono::steady_clock::now() > give_up_) {
         result.timed_out = true;
         ::kill(pid_, SIGKILL);
