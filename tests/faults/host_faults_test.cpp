@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "timed_run.h"
+#include "support/program_run.h"
+#include "support/rule_file.h"
+#include "support/scratch_dir.h"
 
+namespace velmir::test {
 namespace {
-
-using velmir_faults::run_options;
-using velmir_faults::timed_result;
 
 const char* const call_kinds[] = {"open",   "read",  "close",   "unlink",
                                   "rename", "mkdir", "mkdtemp", "posix_spawn"};
@@ -27,64 +27,57 @@ const char* const call_kinds[] = {"open",   "read",  "close",   "unlink",
 class HostFaults : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velmir-host-faults-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    std::filesystem::create_directories(dir_ / "tmp");
-    write("rules.ini",
-          "[APIS]\nstrcpy(=2;copies without a bound;use snprintf()\ngets(=3;reads without a bound;use fgets()\n"
-          "[MESSAGES]\n[STRUCTURES]\n[CONSTANTS]\n[CUSTOM]\n[INTERNATIONAL]\n[WARNINGS]\n");
-    write("a.c", "int main() {\n  gets(line);\n  strcpy(a, b);\n}\n");
-    write("b.c", "nothing to see\n");
-    write("c.c", "strcpy(x, y); gets(z);\n");
+    std::filesystem::create_directories(path("tmp"));
+    dir_.write("rules.ini", rule_file_with_apis("strcpy(=2;copies without a bound;use snprintf()\n"
+                                                "gets(=3;reads without a bound;use fgets()\n"));
+    dir_.write("a.c", "int main() {\n  gets(line);\n  strcpy(a, b);\n}\n");
+    dir_.write("b.c", "nothing to see\n");
+    dir_.write("c.c", "strcpy(x, y); gets(z);\n");
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  void write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string path(const std::string& name) const { return dir_ / name; }
 
   // A run of the host over three files, two scanners at a time, with the
   // given call failing; "" fails nothing.
-  timed_result run_host(const std::string& fault) {
+  program_result run_host(const std::string& fault) {
     return run_host(fault, {"--jobs", "2", path("rules.ini"), path("a.c"), path("b.c"), path("c.c")});
   }
 
-  timed_result run_host(const std::string& fault, std::vector<std::string> arguments) {
-    run_options options;
-    std::string asan_options = "verify_asan_link_order=0";
-    if (const char* others = std::getenv("ASAN_OPTIONS")) asan_options += std::string(":") + others;
-    options.env = {"LD_PRELOAD=" HOST_FAULT_SHIM,
-                   "VELMIR_HOST_FAULT=" + fault,
-                   "VELMIR_HOST_FAULT_COUNTS=" + path("counts"),
-                   "TMPDIR=" + path("tmp"),
-                   "ASAN_OPTIONS=" + asan_options};
-    return velmir_faults::run_with_deadline(HOST_PROGRAM, std::move(arguments), dir_, options);
+  program_result run_host(const std::string& fault, std::vector<std::string> arguments) {
+    return run_host_with(HOST_FAULT_SHIM, {"VELMIR_HOST_FAULT=" + fault, "VELMIR_HOST_FAULT_COUNTS=" + path("counts")},
+                         std::move(arguments));
   }
 
   // A run of the host over one file with its nth allocation failing; 0
   // fails nothing.
-  timed_result run_host_failing_allocation(long n) {
-    run_options options;
-    std::string asan_options = "verify_asan_link_order=0";
-    if (const char* others = std::getenv("ASAN_OPTIONS")) asan_options += std::string(":") + others;
-    options.env = {"LD_PRELOAD=" HOST_ALLOC_SHIM, "VELMIR_HOST_ALLOC_FAULT=" + std::to_string(n),
-                   "VELMIR_HOST_ALLOC_COUNTS=" + path("alloc-count"), "TMPDIR=" + path("tmp"),
-                   "ASAN_OPTIONS=" + asan_options};
-    return velmir_faults::run_with_deadline(HOST_PROGRAM, {"--jobs", "1", path("rules.ini"), path("a.c")},
-                                            dir_, options);
+  program_result run_host_failing_allocation(long n) {
+    return run_host_with(HOST_ALLOC_SHIM,
+                         {"VELMIR_HOST_ALLOC_FAULT=" + std::to_string(n),
+                          "VELMIR_HOST_ALLOC_COUNTS=" + path("alloc-count")},
+                         {"--jobs", "1", path("rules.ini"), path("a.c")});
+  }
+
+  // A preloaded shim comes before the sanitizers' runtime, which would
+  // otherwise refuse to start.
+  program_result run_host_with(const std::string& shim, std::vector<std::string> env,
+                               std::vector<std::string> arguments) {
+    env.insert(env.end(), {"LD_PRELOAD=" + shim, "TMPDIR=" + path("tmp"),
+                           sanitizer_options_with("verify_asan_link_order=0")});
+    arguments.insert(arguments.begin(), HOST_PROGRAM);
+    return run_program(std::move(arguments), {.env = std::move(env)});
   }
 
   // A faulty run is either exactly the clean one, or says what went wrong
   // and ends with status 2; it never crashes and leaves nothing behind.
-  void expect_clean_or_reported(const timed_result& result, const timed_result& clean, const std::string& fault) {
+  void expect_clean_or_reported(const program_result& result, const program_result& clean, const std::string& fault) {
     EXPECT_FALSE(result.timed_out) << fault;
-    EXPECT_TRUE(result.status >= 0 && result.status <= 2) << fault << " ends with " << result.status;
+    EXPECT_TRUE(result.exit_status >= 0 && result.exit_status <= 2) << fault << " ends with " << result.exit_status;
     EXPECT_EQ(left_behind(), std::vector<std::string>()) << fault;
     clear_tmp();
-    const bool as_clean = result.status == clean.status && result.out == clean.out && result.err == clean.err;
+    const bool as_clean = result.exit_status == clean.exit_status && result.out == clean.out && result.err == clean.err;
     if (!as_clean) {
       // Whatever was lost is said, and the run does not count as checked.
-      EXPECT_EQ(result.status, 2) << fault << "\n" << result.out << result.err;
+      EXPECT_EQ(result.exit_status, 2) << fault << "\n" << result.out << result.err;
       EXPECT_FALSE(result.err.empty()) << fault;
       std::istringstream lines(result.err);
       for (std::string line; std::getline(lines, line);)
@@ -94,7 +87,7 @@ class HostFaults : public ::testing::Test {
 
   std::map<std::string, long> counts() const {
     std::map<std::string, long> found;
-    std::istringstream text(velmir_faults::file_text(dir_ / "counts"));
+    std::istringstream text(read_file(path("counts")));
     std::string kind;
     long count;
     while (text >> kind >> count) found[kind] = count;
@@ -103,22 +96,22 @@ class HostFaults : public ::testing::Test {
 
   std::vector<std::string> left_behind() const {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_ / "tmp"))
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path("tmp")))
       names.push_back(entry.path().string());
     return names;
   }
 
   // So that each fault is judged on what it alone left behind.
   void clear_tmp() const {
-    for (const auto& entry : std::filesystem::directory_iterator(dir_ / "tmp")) std::filesystem::remove_all(entry);
+    for (const auto& entry : std::filesystem::directory_iterator(path("tmp"))) std::filesystem::remove_all(entry);
   }
 
-  std::filesystem::path dir_;
+  scratch_dir dir_;
 };
 
 TEST_F(HostFaults, EachFailingCallEndsCleanlyAndLeavesNothing) {
-  const timed_result clean = run_host("");
-  ASSERT_EQ(clean.status, 1) << clean.err;
+  const program_result clean = run_host("");
+  ASSERT_EQ(clean.exit_status, 1) << clean.err;
   ASSERT_EQ(clean.err, "");
   ASSERT_NE(clean.out.find(path("c.c") + ":1:1: warning: strcpy("), std::string::npos) << clean.out;
   const std::map<std::string, long> clean_counts = counts();
@@ -135,18 +128,18 @@ TEST_F(HostFaults, EachFailingCallEndsCleanlyAndLeavesNothing) {
 
 // The capture's close can fail as the scanner ends badly: both are said.
 TEST_F(HostFaults, ACaptureThatDoesNotCloseIsReportedBesideTheScannersEnd) {
-  write("ends-badly.c", "exit 3\n");
+  dir_.write("ends-badly.c", "exit 3\n");
   const std::vector<std::string> arguments = {"--scanner", FAKE_SCANNER, path("rules.ini"), path("ends-badly.c")};
   ASSERT_EQ(run_host("", arguments).err,
             "velmir-host: " + path("ends-badly.c") + ": the scanner ended with status 3\n");
   bool capture_close_failed = false;
   const long closes = counts().at("close");
   for (long n = 1; n <= closes; ++n) {
-    const timed_result result = run_host("close:" + std::to_string(n), arguments);
+    const program_result result = run_host("close:" + std::to_string(n), arguments);
     if (result.err.find("cannot close the capture file") == std::string::npos) continue;
     capture_close_failed = true;
     EXPECT_NE(result.err.find("the scanner ended with status 3"), std::string::npos) << result.err;
-    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.exit_status, 2);
   }
   EXPECT_TRUE(capture_close_failed) << "no failing close was reported as the capture's";
 }
@@ -155,9 +148,9 @@ TEST_F(HostFaults, EachFailingAllocationEndsCleanlyAndLeavesNothing) {
 #ifdef VELMIR_SANITIZED
   GTEST_SKIP() << "the sanitizers' allocator cannot be replaced by the shim; the normal build runs this sweep";
 #endif
-  const timed_result clean = run_host_failing_allocation(0);
-  ASSERT_EQ(clean.status, 1) << clean.err;
-  const long allocations = std::stol(velmir_faults::file_text(dir_ / "alloc-count"));
+  const program_result clean = run_host_failing_allocation(0);
+  ASSERT_EQ(clean.exit_status, 1) << clean.err;
+  const long allocations = std::stol(read_file(path("alloc-count")));
   ASSERT_GT(allocations, 0) << "the shim does not see the host's allocations";
   // Every allocation of a short run would take minutes; a stride keeps the
   // sweep to some two hundred runs spread over the whole run.
@@ -168,3 +161,4 @@ TEST_F(HostFaults, EachFailingAllocationEndsCleanlyAndLeavesNothing) {
 }
 
 }  // namespace
+}  // namespace velmir::test

@@ -13,42 +13,25 @@
 #include <string_view>
 #include <vector>
 
-#include "../host/host_test_support.h"
-#include "timed_run.h"
+#include "support/program_run.h"
+#include "support/rerun_as_nobody.h"
+#include "support/rule_file.h"
+#include "support/scratch_dir.h"
 
+namespace velmir::test {
 namespace {
-
-using velmir_faults::run_options;
-using velmir_faults::timed_result;
 
 constexpr std::size_t hundred_mb = 100u << 20;
 
-const std::string other_sections = "[MESSAGES]\n[STRUCTURES]\n[CONSTANTS]\n[CUSTOM]\n[INTERNATIONAL]\n[WARNINGS]\n";
-const std::string foo_rules = "[APIS]\nFoo=1;t;f\n" + other_sections;
+const std::string foo_rules = rule_file_with_apis("Foo=1;t;f\n");
 const std::string foo_hit_message = "~Foo,t. Fix: f\r\n";
 const std::string not_found = "File not found!\r\nError processing the file!\r\n";
 const std::string not_processed = "Error processing the file!\r\n";
 
 class ScannerRealFaults : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velmir-faults-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    rules_ = write("rules.ini", foo_rules);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::permissions(dir_ / "locked", std::filesystem::perms::owner_all, ignored);
-    std::filesystem::remove_all(dir_);
-  }
-
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-  std::string write(const std::string& name, std::string_view bytes) {
-    std::ofstream(path(name), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return path(name);
-  }
+  std::string path(const std::string& name) const { return dir_ / name; }
+  std::string write(const std::string& name, std::string_view bytes) const { return dir_.write(name, bytes); }
 
   // A file of `head`, then `filler` repeated up to `size` bytes, then `tail`,
   // written without holding it all in memory.
@@ -66,12 +49,13 @@ class ScannerRealFaults : public ::testing::Test {
     return path(name);
   }
 
-  timed_result run(std::vector<std::string> args, const run_options& options = {}) {
-    return velmir_faults::run_with_deadline(VELMIR_BINARY, std::move(args), dir_, options);
+  program_result run(std::vector<std::string> args, const run_options& options = {}) {
+    args.insert(args.begin(), VELMIR_BINARY);
+    return run_program(std::move(args), options);
   }
 
-  std::filesystem::path dir_;
-  std::string rules_;
+  scratch_dir dir_;
+  std::string rules_ = write("rules.ini", foo_rules);
 };
 
 TEST_F(ScannerRealFaults, AFullDiskEndsWithStatus3AndOneLineOnStandardError) {
@@ -93,8 +77,8 @@ TEST_F(ScannerRealFaults, AFullDiskEndsWithStatus3AndOneLineOnStandardError) {
   for (const fault_case& c : cases) {
     run_options options;
     options.stdout_path = "/dev/full";
-    timed_result result = run(c.args, options);
-    EXPECT_EQ(result.status, 3) << c.name;
+    program_result result = run(c.args, options);
+    EXPECT_EQ(result.exit_status, 3) << c.name;
     EXPECT_EQ(result.err, full_disk) << c.name;
   }
 }
@@ -102,8 +86,8 @@ TEST_F(ScannerRealFaults, AFullDiskEndsWithStatus3AndOneLineOnStandardError) {
 TEST_F(ScannerRealFaults, AFullDiskLosesNothingWhenThereIsNothingToWrite) {
   run_options options;
   options.stdout_path = "/dev/full";
-  timed_result result = run({rules_, write("clean.c", "nothing here\n")}, options);
-  EXPECT_EQ(result.status, 0);
+  program_result result = run({rules_, write("clean.c", "nothing here\n")}, options);
+  EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.err, "");
 }
 
@@ -117,21 +101,21 @@ TEST_F(ScannerRealFaults, SourcesAndRuleFilesThatAreNoPlainFiles) {
     std::string input;
     std::string out_as_source;
   } cases[] = {
-      {"directory", dir_.string(), not_found},
+      {"directory", dir_.path(), not_found},
       {"FIFO without a writer", path("fifo"), ""},
       {"file whose reads fail", unreadable_contents, not_processed},
   };
   for (const input_case& c : cases) {
-    timed_result as_source = run({rules_, c.input});
+    program_result as_source = run({rules_, c.input});
     EXPECT_FALSE(as_source.timed_out) << c.name;
     EXPECT_EQ(as_source.out, c.out_as_source) << c.name;
-    EXPECT_EQ(as_source.status, 0) << c.name;
+    EXPECT_EQ(as_source.exit_status, 0) << c.name;
     EXPECT_EQ(as_source.err, "") << c.name;
 
-    timed_result as_rules = run({c.input, source});
+    program_result as_rules = run({c.input, source});
     EXPECT_FALSE(as_rules.timed_out) << c.name;
     EXPECT_EQ(as_rules.out, "Error Loading VELMIR.INI. Tried " + c.input + ".\r\n") << c.name;
-    EXPECT_EQ(as_rules.status, 1) << c.name;
+    EXPECT_EQ(as_rules.exit_status, 1) << c.name;
   }
 }
 
@@ -144,32 +128,29 @@ TEST_F(ScannerRealFaults, AFifoWithAWriterIsReadToItsEnd) {
   ASSERT_GE(writer, 0);
   const std::string data = "Foo\nx Foo\n";
   ASSERT_EQ(::write(writer, data.data(), data.size()), static_cast<ssize_t>(data.size()));
-  run_options options;
+  running_program scanner({VELMIR_BINARY, rules_, fifo});
   // The writer leaves once the scanner has taken everything.
-  options.while_running = [writer](pid_t) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    int waiting = 1;
-    while (ioctl(writer, FIONREAD, &waiting) == 0 && waiting > 0 &&
-           std::chrono::steady_clock::now() < give_up)
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    close(writer);
-  };
-  timed_result result = run({rules_, fifo}, options);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int waiting = 1;
+  while (ioctl(writer, FIONREAD, &waiting) == 0 && waiting > 0 && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  close(writer);
+  program_result result = scanner.finish();
   EXPECT_FALSE(result.timed_out);
   EXPECT_EQ(result.out, "=" + fifo + "~1~1" + foo_hit_message + "=" + fifo + "~2~3" + foo_hit_message);
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.exit_status, 0);
 }
 
 TEST_F(ScannerRealFaults, FilesOfMode000CannotBeOpened) {
-  if (velmir::host::test::running_as_root()) return velmir::host::test::rerun_this_test_as_nobody();
+  if (running_as_root()) return rerun_this_test_as_nobody();
   const std::string locked = write("locked", foo_rules);
   ASSERT_EQ(chmod(locked.c_str(), 0), 0);
-  timed_result as_source = run({rules_, locked});
+  program_result as_source = run({rules_, locked});
   EXPECT_EQ(as_source.out, not_found);
-  EXPECT_EQ(as_source.status, 0);
-  timed_result as_rules = run({locked, locked});
+  EXPECT_EQ(as_source.exit_status, 0);
+  program_result as_rules = run({locked, locked});
   EXPECT_EQ(as_rules.out, "Error Loading VELMIR.INI. Tried " + locked + ".\r\n");
-  EXPECT_EQ(as_rules.status, 1);
+  EXPECT_EQ(as_rules.exit_status, 1);
 }
 
 // Comment lines above the first header, many millions of them, cost neither
@@ -184,38 +165,39 @@ TEST_F(ScannerRealFaults, ARuleFileOf100MegabytesOfCommentsLoads) {
     for (int i = 0; i < 100; ++i) out << comments;
     out << foo_rules;
   }
-  timed_result result = run({rules, source});
+  program_result result = run({rules, source});
   EXPECT_EQ(result.out, "=" + source + "~1~1" + foo_hit_message);
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.exit_status, 0);
 }
 
 TEST_F(ScannerRealFaults, ARuleOf100MegabytesIsReportedWhole) {
   const std::string source = write("a.c", "Foo\n");
-  const std::string rules = write_large("described.ini", "[APIS]\nFoo=1;", 'd', hundred_mb, ";f\n" + other_sections);
-  timed_result result = run({rules, source});
+  const std::string rules =
+      write_large("described.ini", "[APIS]\nFoo=1;", 'd', hundred_mb, ";f\n" + sections_after_apis);
+  program_result result = run({rules, source});
   const std::string head = "=" + source + "~1~1~Foo,";
   const std::string tail = ". Fix: f\r\n";
   ASSERT_EQ(result.out.size(), head.size() + hundred_mb + tail.size());
   EXPECT_EQ(result.out.substr(0, head.size()), head);
   EXPECT_EQ(result.out.find_first_not_of('d', head.size()), head.size() + hundred_mb);
   EXPECT_EQ(result.out.substr(head.size() + hundred_mb), tail);
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.exit_status, 0);
 }
 
 TEST_F(ScannerRealFaults, ARuleFileOf100MegabytesWithoutSectionsDoesNotLoad) {
   const std::string rules = write_large("sectionless.ini", "", '\x7f', hundred_mb, "");
-  timed_result result = run({rules, write("a.c", "Foo\n")});
+  program_result result = run({rules, write("a.c", "Foo\n")});
   EXPECT_EQ(result.out, "Error Loading VELMIR.INI. Tried " + rules + ".\r\n");
-  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.exit_status, 1);
 }
 
 TEST_F(ScannerRealFaults, ASourceLineOf100MegabytesIsSearchedWhole) {
   const std::string source = write_large("long.c", "Foo", '.', hundred_mb, "Foo aFoo\nFoo");
-  timed_result result = run({rules_, source});
+  program_result result = run({rules_, source});
   const std::string at = "=" + source + "~";
   EXPECT_EQ(result.out, at + "1~1" + foo_hit_message + at + "1~" + std::to_string(hundred_mb + 4) +
                             foo_hit_message + at + "2~1" + foo_hit_message);
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.exit_status, 0);
 }
 
 TEST_F(ScannerRealFaults, LineNumbersOf70000LinesStayExact) {
@@ -226,8 +208,8 @@ TEST_F(ScannerRealFaults, LineNumbersOf70000LinesStayExact) {
     expected += "=" + source + "~" + std::to_string(line) + "~1" + foo_hit_message;
   }
   write("many.c", lines);
-  timed_result result = run({rules_, source});
-  EXPECT_EQ(result.status, 0);
+  program_result result = run({rules_, source});
+  EXPECT_EQ(result.exit_status, 0);
   EXPECT_TRUE(result.out == expected) << "the output differs from line "
                                       << std::count(result.out.begin(),
                                                     std::mismatch(result.out.begin(), result.out.end(),
@@ -237,3 +219,4 @@ TEST_F(ScannerRealFaults, LineNumbersOf70000LinesStayExact) {
 }
 
 }  // namespace
+}  // namespace velmir::test

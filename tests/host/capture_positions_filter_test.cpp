@@ -10,7 +10,7 @@
 #include "filter/capture_reader.h"
 #include "filter/message_posting.h"
 #include "host/host_services.h"
-#include "host_test_support.h"
+#include "support/scratch_dir.h"
 
 namespace velmir::host {
 namespace {

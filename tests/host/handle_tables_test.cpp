@@ -6,7 +6,7 @@
 
 #include "host/block_table.h"
 #include "host/file_table.h"
-#include "host_test_support.h"
+#include "support/scratch_dir.h"
 
 namespace velmir::host {
 namespace {

@@ -5,40 +5,46 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "host_test_support.h"
+#include "support/program_run.h"
+#include "support/scratch_dir.h"
 
-namespace velmir::host::test {
+namespace velmir::test {
 
 class HostProgram : public ::testing::Test {
  protected:
-  HostProgram() {
-    std::filesystem::create_directories(work / "tree");
-    std::filesystem::create_directories(tmp.path());
-  }
+  HostProgram() { std::filesystem::create_directories(work / "tree"); }
+
+  // How a program runs in the folder work/tree with the host's TMPDIR.
+  run_options in_the_tree() const { return {.folder = tree(), .env = {"TMPDIR=" + tmp.path()}}; }
 
   // Runs the host in the folder work/tree.
   program_result host(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), HOST_PROGRAM);
-    program_result result = run_program(arguments, tree(), tmp.path(), io.path());
+    program_result result = run_program(arguments, in_the_tree());
     EXPECT_TRUE(entries_of(tmp.path()).empty()) << "the host left its private directory behind";
     return result;
   }
 
-  // Runs the host in work/tree as nobody when this is root (see as_nobody),
-  // started through launcher, such as prlimit with a limit for the run. The
-  // leak check at the end would need a process of its own.
-  program_result host_as_nobody(const std::vector<std::string>& launcher,
-                                const std::vector<std::string>& arguments) {
+  // Runs program (the host) with arguments in work/tree, started through
+  // launcher, a command that runs the rest of its arguments, such as
+  // prlimit with a limit for the run. The leak check of a sanitized build is
+  // off: it needs /proc and a process of its own, which a launcher may deny.
+  program_result launched(std::vector<std::string> launcher, const std::string& program,
+                          const std::vector<std::string>& arguments, bool as_nobody = false) {
+    launcher.push_back(program);
+    launcher.insert(launcher.end(), arguments.begin(), arguments.end());
+    run_options options = in_the_tree();
+    options.env.push_back(sanitizer_options_with("detect_leaks=0"));
+    options.as_nobody = as_nobody;
+    return run_program(launcher, options);
+  }
+
+  // Runs the host as launched() does, as nobody when this is root (see
+  // as_nobody).
+  program_result host_as_nobody(const std::vector<std::string>& launcher, const std::vector<std::string>& arguments) {
     ::chmod(work.path().c_str(), 0755);
     ::chmod(tmp.path().c_str(), 0777);
-    std::string sanitizer_options = "detect_leaks=0";
-    if (const char* others = std::getenv("ASAN_OPTIONS"))
-      sanitizer_options = std::string(others) + ":" + sanitizer_options;
-    std::vector<std::string> command = {"/usr/bin/env", "ASAN_OPTIONS=" + sanitizer_options};
-    command.insert(command.end(), launcher.begin(), launcher.end());
-    command.push_back(HOST_PROGRAM);
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    program_result result = run_program(as_nobody(command), tree(), tmp.path(), io.path());
+    program_result result = launched(launcher, HOST_PROGRAM, arguments, true);
     EXPECT_TRUE(entries_of(tmp.path()).empty()) << "the host left its private directory behind";
     return result;
   }
@@ -48,7 +54,6 @@ class HostProgram : public ::testing::Test {
 
   scratch_dir work;
   scratch_dir tmp;
-  scratch_dir io;
 };
 
-}  // namespace velmir::host::test
+}  // namespace velmir::test

@@ -6,18 +6,20 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <thread>
 
 #include "host_program_fixture.h"
+#include "process_watch.h"
+#include "support/rule_file.h"
 
-namespace velmir::host::test {
+namespace velmir::test {
 namespace {
-
-const char* const other_sections = "[MESSAGES]\n[STRUCTURES]\n[CONSTANTS]\n[CUSTOM]\n[INTERNATIONAL]\n[WARNINGS]\n";
 
 // Eleven lines, then NAME at column 5 of line 12.
 const std::string one_hit_source = std::string(11, '\n') + "    NAME(x);\n";
@@ -27,7 +29,7 @@ class HostRoad : public HostProgram {
   HostRoad() { write_rules("rules.ini", "NAME=1;TEXT;FIX\n"); }
 
   void write_rules(const std::string& name, const std::string& apis) {
-    write_file(in_tree(name), "[APIS]\n" + apis + other_sections);
+    write_file(in_tree(name), rule_file_with_apis(apis));
   }
 
   // Waits a while for condition to hold; returns whether it did.
@@ -56,30 +58,92 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-TEST_F(HostRoad, TheRoadOfOneHit) {
-  write_file(in_tree("src/a.c"), one_hit_source);
-  const program_result result = host({"rules.ini", "src/a.c"});
-  EXPECT_EQ(result.out, "src/a.c:12:5: warning: NAME,TEXT. Fix: FIX\n");
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(result.exit_status, 1);
+// Runs that differ only in their files and arguments, judged by what the
+// user sees: standard output, standard error and the exit status.
+struct road_case {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> files;  // written into the tree first
+  std::vector<std::string> arguments;
+  std::string out, err;
+  int exit_status;
+};
+
+void PrintTo(const road_case& c, std::ostream* out) { *out << c.name; }
+
+const std::string long_missing = std::string(140, 'm') + ".c";
+
+const road_case road_cases[] = {
+    {"TheRoadOfOneHit",
+     {{"src/a.c", one_hit_source}},
+     {"rules.ini", "src/a.c"},
+     "src/a.c:12:5: warning: NAME,TEXT. Fix: FIX\n",
+     "",
+     1},
+    {"ACleanFileGivesNothingAndStatus0",
+     {{"src/clean.c", "int main(void) { return 0; }\n"}},
+     {"rules.ini", "src/clean.c"},
+     "",
+     "",
+     0},
+    {"AMissingSourceFileGivesTheScannersMessagesAndStatus2",
+     {},
+     {"rules.ini", "missing.c"},
+     "",
+     "velmir-host: missing.c: File not found!\n"
+     "velmir-host: missing.c: Error processing the file!\n",
+     2},
+    {"AMissingSourceWithALongPathGivesTheScannersMessages",
+     {},
+     {"rules.ini", long_missing},
+     "",
+     "velmir-host: " + long_missing + ": File not found!\n"
+     "velmir-host: " + long_missing + ": Error processing the file!\n",
+     2},
+    {"AFileNameWithSpacesWorks",
+     {{"my src/a b.c", one_hit_source}},
+     {"rules.ini", "my src/a b.c"},
+     "my src/a b.c:12:5: warning: NAME,TEXT. Fix: FIX\n",
+     "",
+     1},
+    {"TheRuleFileIsNotCheckedWhenItsFolderIsWalked",
+     {{"a.c", one_hit_source}},
+     {"rules.ini", "."},
+     "./a.c:12:5: warning: NAME,TEXT. Fix: FIX\n",
+     "",
+     1},
+    {"ColourWhenAskedForOffATerminal",
+     {{"a.c", one_hit_source}},
+     {"--color", "always", "rules.ini", "a.c"},
+     "\033[1ma.c:12:5:\033[0m \033[1;35mwarning:\033[0m NAME,TEXT. Fix: FIX\n",
+     "",
+     1},
+    {"NoColourWhenAskedForNone",
+     {{"a.c", one_hit_source}},
+     {"--color", "never", "rules.ini", "a.c"},
+     "a.c:12:5: warning: NAME,TEXT. Fix: FIX\n",
+     "",
+     1},
+    {"TheScannersEndAndStandardErrorReachTheUser",
+     {{"a.c", "stderr the scanner speaks\nexit 3\n"}},
+     {"--scanner", FAKE_SCANNER, "rules.ini", "a.c"},
+     "a.c:1:1: warning: rules.ini\n",
+     "the scanner speaks\n"
+     "velmir-host: a.c: the scanner ended with status 3\n",
+     2},
+};
+
+class HostRoadRun : public HostRoad, public ::testing::WithParamInterface<road_case> {};
+
+TEST_P(HostRoadRun, ShowsWhatItShould) {
+  for (const auto& [name, content] : GetParam().files) write_file(in_tree(name), content);
+  const program_result result = host(GetParam().arguments);
+  EXPECT_EQ(result.out, GetParam().out);
+  EXPECT_EQ(result.err, GetParam().err);
+  EXPECT_EQ(result.exit_status, GetParam().exit_status);
 }
 
-TEST_F(HostRoad, ACleanFileGivesNothingAndStatus0) {
-  write_file(in_tree("src/clean.c"), "int main(void) { return 0; }\n");
-  const program_result result = host({"rules.ini", "src/clean.c"});
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(result.exit_status, 0);
-}
-
-TEST_F(HostRoad, AMissingSourceFileGivesTheScannersMessagesAndStatus2) {
-  const program_result result = host({"rules.ini", "missing.c"});
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err,
-            "velmir-host: missing.c: File not found!\n"
-            "velmir-host: missing.c: Error processing the file!\n");
-  EXPECT_EQ(result.exit_status, 2);
-}
+INSTANTIATE_TEST_SUITE_P(Cases, HostRoadRun, ::testing::ValuesIn(road_cases),
+                         [](const ::testing::TestParamInfo<road_case>& info) { return info.param.name; });
 
 // Checked once before the walk, by the scanner, default or named: its own
 // words once, however many files there are, and none of them scanned.
@@ -121,13 +185,6 @@ TEST_F(HostRoad, AReportLineLongerThan132CharactersArrivesCutAndMarked) {
   EXPECT_EQ(result.exit_status, 1);
 }
 
-TEST_F(HostRoad, AFileNameWithSpacesWorks) {
-  write_file(in_tree("my src/a b.c"), one_hit_source);
-  const program_result result = host({"rules.ini", "my src/a b.c"});
-  EXPECT_EQ(result.out, "my src/a b.c:12:5: warning: NAME,TEXT. Fix: FIX\n");
-  EXPECT_EQ(result.exit_status, 1);
-}
-
 // The filter splits a report line at every "~" and reads at most 132
 // characters of it; the scanner's short alias of the file keeps both from
 // touching the path, which every form shows as it was given.
@@ -149,15 +206,6 @@ TEST_F(HostRoad, AHitIsAHitWhateverItsPath) {
     EXPECT_EQ(location["region"]["startLine"], 12) << path;
     EXPECT_EQ(location["region"]["startColumn"], 5) << path;
   }
-}
-
-TEST_F(HostRoad, AMissingSourceWithALongPathGivesTheScannersMessages) {
-  const std::string missing = std::string(140, 'm') + ".c";
-  const program_result result = host({"rules.ini", missing});
-  EXPECT_EQ(result.err,
-            "velmir-host: " + missing + ": File not found!\n"
-            "velmir-host: " + missing + ": Error processing the file!\n");
-  EXPECT_EQ(result.exit_status, 2);
 }
 
 // The filter's located message holds 16-bit numbers; the host shows the
@@ -194,18 +242,14 @@ TEST_F(HostRoad, DirectoriesAreWalkedSortedWithHiddenAndBinaryFilesSkipped) {
   EXPECT_EQ(result.exit_status, 1);
 }
 
-TEST_F(HostRoad, TheRuleFileIsNotCheckedWhenItsFolderIsWalked) {
-  write_file(in_tree("a.c"), one_hit_source);
-  const program_result result = host({"rules.ini", "."});
-  EXPECT_EQ(result.out, "./a.c:12:5: warning: NAME,TEXT. Fix: FIX\n");
-}
-
 TEST_F(HostRoad, TheHostsOwnOutputFilesAreNotCheckedWhenTheirFolderIsWalked) {
   write_file(in_tree("a.c"), one_hit_source);
   // Standard output and error land in the tree as "stdout" and "stderr";
   // the missing NAME.c puts the name into standard error too.
+  run_options outputs_in_the_tree = in_the_tree();
+  outputs_in_the_tree.capture_folder = tree();
   const program_result result =
-      run_program({HOST_PROGRAM, "--jobs", "1", "rules.ini", "NAME.c", "."}, tree(), tmp.path(), tree());
+      run_program({HOST_PROGRAM, "--jobs", "1", "rules.ini", "NAME.c", "."}, outputs_in_the_tree);
   EXPECT_EQ(result.out, "./a.c:12:5: warning: NAME,TEXT. Fix: FIX\n");
   EXPECT_EQ(result.err,
             "velmir-host: NAME.c: File not found!\n"
@@ -258,19 +302,11 @@ TEST_F(HostRoad, AFolderThatCannotBeReadMakesTheSarifRunUnsuccessful) {
   write_file(in_tree("src/closed/b.c"), one_hit_source);
   ::chmod(in_tree("src/closed").c_str(), 0);
   const program_result result = host_as_nobody({}, {"--format", "sarif", "rules.ini", "src"});
-  ::chmod(in_tree("src/closed").c_str(), 0700);
   EXPECT_EQ(result.exit_status, 2);
   EXPECT_NE(result.err.find("cannot read the folder src/closed"), std::string::npos) << result.err;
   const nlohmann::json run = nlohmann::json::parse(result.out)["runs"][0];
   EXPECT_EQ(run["results"].size(), 1u);
   EXPECT_EQ(run["invocations"][0]["executionSuccessful"], false);
-}
-
-TEST_F(HostRoad, ColourOnlyWhenAskedForOffATerminal) {
-  write_file(in_tree("a.c"), one_hit_source);
-  EXPECT_EQ(host({"--color", "always", "rules.ini", "a.c"}).out,
-            "\033[1ma.c:12:5:\033[0m \033[1;35mwarning:\033[0m NAME,TEXT. Fix: FIX\n");
-  EXPECT_EQ(host({"--color", "never", "rules.ini", "a.c"}).out, "a.c:12:5: warning: NAME,TEXT. Fix: FIX\n");
 }
 
 TEST_F(HostRoad, AScannerThatFailsToStartStopsTheRunAndLeavesNothing) {
@@ -282,16 +318,6 @@ TEST_F(HostRoad, AScannerThatFailsToStartStopsTheRunAndLeavesNothing) {
   EXPECT_EQ(result.out, "");
   // The check of the rule file is the scanner's first run.
   EXPECT_EQ(result.err, "velmir-host: cannot start the scanner ./broken-scanner: No such file or directory\n");
-  EXPECT_EQ(result.exit_status, 2);
-}
-
-TEST_F(HostRoad, TheScannersEndAndStandardErrorReachTheUser) {
-  write_file(in_tree("a.c"), "stderr the scanner speaks\nexit 3\n");
-  const program_result result = host({"--scanner", FAKE_SCANNER, "rules.ini", "a.c"});
-  EXPECT_EQ(result.out, "a.c:1:1: warning: rules.ini\n");
-  EXPECT_EQ(result.err,
-            "the scanner speaks\n"
-            "velmir-host: a.c: the scanner ended with status 3\n");
   EXPECT_EQ(result.exit_status, 2);
 }
 
@@ -332,11 +358,10 @@ TEST_F(HostRoad, ASignalEndsTheRunAndTheScannersAndLeavesNothing) {
   std::filesystem::create_directories(scanners);
   write_file(in_tree("slow.c"), "mark " + scanners + "\nsleep 30000\n");
   for (const int signal_number : {SIGTERM, SIGINT}) {
-    const pid_t pid = start_program({HOST_PROGRAM, "--scanner", FAKE_SCANNER, "rules.ini", "slow.c", "slow.c"},
-                                    tree(), tmp.path(), io.path());
+    running_program started({HOST_PROGRAM, "--scanner", FAKE_SCANNER, "rules.ini", "slow.c", "slow.c"}, in_the_tree());
     ASSERT_TRUE(soon([&] { return !entries_of(scanners).empty(); })) << "no scanner ran";
-    ::kill(pid, signal_number);
-    const program_result result = finish_program(pid, io.path());
+    ::kill(started.pid(), signal_number);
+    const program_result result = started.finish();
     EXPECT_EQ(result.signal, signal_number);
     EXPECT_TRUE(entries_of(tmp.path()).empty()) << "the private directory is gone";
     EXPECT_EQ(processes_left(scanners), std::vector<pid_t>()) << "scanners outlived the host";
@@ -395,7 +420,7 @@ TEST_F(HostRoad, FewFreeDescriptorsStillLeaveNothingBehind) {
     std::vector<std::string> limited = {"/bin/sh", "-c", "ulimit -n " + limit + " && exec \"$0\" \"$@\"",
                                         HOST_PROGRAM};
     limited.insert(limited.end(), arguments.begin(), arguments.end());
-    const program_result result = run_program(limited, tree(), tmp.path(), io.path());
+    const program_result result = run_program(limited, in_the_tree());
     EXPECT_TRUE(entries_of(tmp.path()).empty()) << free << " free";
     if (result.exit_status == unlimited.exit_status && result.out == unlimited.out && result.err == unlimited.err)
       continue;
@@ -410,12 +435,12 @@ TEST_F(HostRoad, ASignalIgnoredOnEntryStaysIgnoredInTheHostAndItsScanners) {
   for (const int signal_number : {SIGHUP, SIGINT, SIGTERM}) {
     write_file(in_tree("slow.c"), "sleep 300\nsignal " + std::to_string(signal_number) + "\nprint survived\n");
     const std::string ignoring_shell = "trap '' " + std::to_string(signal_number) + "; exec \"$0\" \"$@\"";
-    const pid_t pid = start_program(
-        {"/bin/sh", "-c", ignoring_shell, HOST_PROGRAM, "--scanner", FAKE_SCANNER, "rules.ini", "slow.c"}, tree(),
-        tmp.path(), io.path());
+    running_program started({"/bin/sh", "-c", ignoring_shell, HOST_PROGRAM, "--scanner", FAKE_SCANNER, "rules.ini",
+                          "slow.c"},
+                         in_the_tree());
     ASSERT_TRUE(soon([this] { return first_capture_made(); }));
-    ::kill(pid, signal_number);
-    const program_result result = finish_program(pid, io.path());
+    ::kill(started.pid(), signal_number);
+    const program_result result = started.finish();
     EXPECT_EQ(result.signal, 0) << signal_number;
     EXPECT_EQ(result.err, "velmir-host: slow.c: survived\n") << signal_number;
     EXPECT_EQ(result.exit_status, 2) << signal_number;
@@ -439,44 +464,61 @@ TEST_F(HostRoad, AProcessLimitSlowsParallelRunsButCutsNothingShort) {
 TEST_F(HostRoad, ProgressShowsOnATerminalAndIsErasedAtTheEnd) {
   for (const char* name : {"a.c", "b.c", "c.c"}) write_file(in_tree(name), "clean\n");
   int terminal = -1, err_side = -1;
-  ASSERT_EQ(::openpty(&terminal, &err_side, nullptr, nullptr, nullptr), 0);
-  const pid_t pid = start_program({HOST_PROGRAM, "rules.ini", "a.c", "b.c", "c.c"}, tree(), tmp.path(), io.path(),
-                                  err_side);
+  if (::openpty(&terminal, &err_side, nullptr, nullptr, nullptr) != 0)
+    GTEST_SKIP() << "no pseudo-terminal can be opened here: " << std::strerror(errno);
+  run_options onto_the_terminal = in_the_tree();
+  onto_the_terminal.stderr_fd = err_side;
+  running_program started({HOST_PROGRAM, "rules.ini", "a.c", "b.c", "c.c"}, onto_the_terminal);
   ::close(err_side);
   std::string shown;
   char buffer[256];
   for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;) shown.append(buffer, got);
   ::close(terminal);
-  const program_result result = finish_program(pid, io.path());
+  const program_result result = started.finish();
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_NE(shown.find("velmir-host: 0 of 3 files"), std::string::npos) << shown;
   EXPECT_GE(shown.size(), 4u);
   EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K") << "erased when done";
 }
 
-TEST_F(HostRoad, TheShippedExampleGivesItsHitsFromTheWholeRoad) {
-  const std::string project = SOURCE_TREE;
-  const program_result result =
-      run_program({HOST_PROGRAM, "examples/VELMIR.INI", "examples/"}, project, tmp.path(), io.path());
-  EXPECT_EQ(result.exit_status, 1);
-  EXPECT_EQ(result.err, "");
-  const std::vector<std::string> lines = lines_of(result.out);
-  EXPECT_FALSE(lines.empty());
-  for (const std::string& line : lines) {
-    // examples/NAME.c:LINE:COLUMN: warning: RULE,TEXT
-    const std::size_t place_end = line.find(": warning: ");
-    ASSERT_NE(place_end, std::string::npos) << line;
-    const std::string place = line.substr(0, place_end);
-    const std::size_t column_colon = place.rfind(':'), line_colon = place.rfind(':', column_colon - 1);
-    ASSERT_NE(line_colon, std::string::npos) << line;
-    EXPECT_EQ(place.rfind("examples/", 0), 0u) << line;
-    EXPECT_EQ(place.substr(line_colon - 2, 2), ".c") << line;
-    EXPECT_GT(std::stoi(place.substr(line_colon + 1)), 0) << line;
-    EXPECT_GT(std::stoi(place.substr(column_colon + 1)), 0) << line;
-    EXPECT_NE(line.find(',', place_end), std::string::npos) << line;
+// What the README shows for the shipped example: the lines after its
+// command, and the status that `echo $?` prints after them.
+struct shown_run {
+  std::string out;
+  int exit_status = -1;
+};
+
+shown_run readme_example() {
+  const std::string readme = read_file(std::string(SOURCE_TREE) + "/README.md");
+  const std::string indent = "    ", command = indent + "$ build/velmir-host examples/VELMIR.INI examples/\n";
+  const std::string status_command = indent + "$ echo $?\n";
+  shown_run shown;
+  std::size_t at = readme.find(command);
+  if (at == std::string::npos) return shown;
+  at += command.size();
+  for (std::size_t end; readme.compare(at, indent.size(), indent) == 0 &&
+                        readme.compare(at, status_command.size(), status_command) != 0;
+       at = end + 1) {
+    end = readme.find('\n', at);
+    if (end == std::string::npos) return shown;
+    shown.out += readme.substr(at + indent.size(), end + 1 - at - indent.size());
   }
+  if (readme.compare(at, status_command.size(), status_command) == 0)
+    shown.exit_status = std::atoi(readme.c_str() + at + status_command.size() + indent.size());
+  return shown;
+}
+
+TEST_F(HostRoad, TheShippedExampleGivesItsHitsFromTheWholeRoad) {
+  const shown_run shown = readme_example();
+  ASSERT_FALSE(shown.out.empty()) << "the README shows no output of the example";
+  ASSERT_NE(shown.exit_status, -1) << "the README shows no status of the example";
+  const program_result result = run_program({HOST_PROGRAM, "examples/VELMIR.INI", "examples/"},
+                                            {.folder = SOURCE_TREE, .env = {"TMPDIR=" + tmp.path()}});
+  EXPECT_EQ(result.out, shown.out);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exit_status, shown.exit_status);
   EXPECT_TRUE(entries_of(tmp.path()).empty());
 }
 
 }  // namespace
-}  // namespace velmir::host::test
+}  // namespace velmir::test

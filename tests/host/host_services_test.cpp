@@ -11,7 +11,7 @@
 
 #include "host/scan_pipeline.h"
 #include "host_error_printing.h"
-#include "host_test_support.h"
+#include "support/scratch_dir.h"
 
 namespace velmir::host {
 namespace {

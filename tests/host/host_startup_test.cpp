@@ -3,7 +3,7 @@
 
 #include "host_program_fixture.h"
 
-namespace velmir::host::test {
+namespace velmir::test {
 namespace {
 
 using HostStartup = HostProgram;
@@ -31,12 +31,10 @@ TEST_F(HostStartup, HelpAndVersion) {
 }
 
 TEST_F(HostStartup, HelpAndVersionThatCannotBeWrittenSaySoWithStatus2) {
+  run_options onto_a_full_disk = in_the_tree();
+  onto_a_full_disk.stdout_path = "/dev/full";
   for (const char* option : {"--help", "--version"}) {
-    // The host's standard output opens through the link onto the full disk.
-    std::filesystem::create_symlink("/dev/full", io / "stdout");
-    const pid_t pid = start_program({HOST_PROGRAM, option}, tree(), tmp.path(), io.path());
-    std::filesystem::remove(io / "stdout");
-    const program_result result = finish_program(pid, io.path());
+    const program_result result = run_program({HOST_PROGRAM, option}, onto_a_full_disk);
     EXPECT_EQ(result.exit_status, 2) << option;
     EXPECT_EQ(result.err, "velmir-host: cannot write the output: No space left on device\n") << option;
   }
@@ -84,4 +82,4 @@ TEST_F(HostStartup, AWatchForSignalsThatCannotStartIsOneLineAndStatus2) {
 }
 
 }  // namespace
-}  // namespace velmir::host::test
+}  // namespace velmir::test

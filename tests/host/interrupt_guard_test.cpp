@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host_test_support.h"
+#include "support/files.h"
 
 namespace velmir::host {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "host_error_printing.h"
-#include "host_test_support.h"
+#include "support/scratch_dir.h"
 
 namespace velmir::host {
 namespace {

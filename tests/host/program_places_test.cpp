@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host_test_support.h"
+#include "support/scratch_dir.h"
 
 namespace velmir::host {
 namespace {

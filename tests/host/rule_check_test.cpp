@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "host_error_printing.h"
-#include "host_test_support.h"
+#include "support/scratch_dir.h"
 
 namespace velmir::host {
 namespace {

@@ -8,7 +8,8 @@
 
 #include "host/interrupt_guard.h"
 #include "host_error_printing.h"
-#include "host_test_support.h"
+#include "process_watch.h"
+#include "support/scratch_dir.h"
 
 namespace velmir::host {
 namespace {

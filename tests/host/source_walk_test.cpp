@@ -4,7 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "host_test_support.h"
+#include "support/rerun_as_nobody.h"
+#include "support/scratch_dir.h"
 
 namespace velmir::host {
 namespace {

@@ -4,6 +4,7 @@
 # the host unpacked from it: it must find its own scanner and filter.
 # Usage: deb_package_test.sh BUILD SOURCE BUILT_HOST
 set -euo pipefail
+source "$(dirname "$0")/example_run.sh"
 build="$1" source="$2" built_host="$3"
 
 scratch="$(mktemp -d)"
@@ -40,13 +41,8 @@ for page in velmir.1.gz velmir-host.1.gz; do
 done
 
 dpkg-deb -x "$deb" "$scratch/root"
-run() {
-  local status=0
-  (cd "$scratch" && "$1" "$source/examples/VELMIR.INI" "$source/examples/") >"$2" 2>&1 || status=$?
-  echo "exit status $status" >>"$2"
-}
-run "$built_host" "$scratch/built.out"
-run "$scratch/root/usr/bin/velmir-host" "$scratch/unpacked.out"
+run_example "$built_host" "$scratch" "$scratch/built.out"
+run_example "$scratch/root/usr/bin/velmir-host" "$scratch" "$scratch/unpacked.out"
 if ! diff -u "$scratch/built.out" "$scratch/unpacked.out" >&2; then
   echo "the packaged host's output differs from the build-folder host's" >&2
   failed=1

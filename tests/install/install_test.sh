@@ -4,6 +4,7 @@
 # be the build-folder host's.
 # Usage: install_test.sh BUILD SOURCE BINDIR LIBDIR MANDIR DOCDIR BUILT_HOST
 set -euo pipefail
+source "$(dirname "$0")/example_run.sh"
 build="$1" source="$2" bindir="$3" libdir="$4" mandir="$5" docdir="$6" built_host="$7"
 
 scratch="$(mktemp -d)"
@@ -36,13 +37,8 @@ printf '#!/bin/sh\ntouch ran-from-the-current-folder\n' >"$elsewhere/velmir"
 chmod 0755 "$elsewhere/velmir"
 echo "not a library" >"$elsewhere/libvelmirdl.so"
 
-run() {
-  local status=0
-  (cd "$elsewhere" && "$1" "$source/examples/VELMIR.INI" "$source/examples/") >"$2" 2>&1 || status=$?
-  echo "exit status $status" >>"$2"
-}
-run "$built_host" "$scratch/built.out"
-run "$prefix/$bindir/velmir-host" "$scratch/installed.out"
+run_example "$built_host" "$elsewhere" "$scratch/built.out"
+run_example "$prefix/$bindir/velmir-host" "$elsewhere" "$scratch/installed.out"
 if ! grep -q ': warning: ' "$scratch/built.out"; then
   echo "the build-folder host found nothing:" >&2
   cat "$scratch/built.out" >&2

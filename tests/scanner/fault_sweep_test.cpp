@@ -6,41 +6,43 @@
 #include <sstream>
 #include <string>
 
-#include "tests/scanner/program_run.h"
-#include "tests/scanner/scratch_dir.h"
+#include "support/program_run.h"
+#include "support/rule_file.h"
+#include "support/scratch_dir.h"
 
+namespace velmir::test {
 namespace {
 
-class FaultSweep : public scratch_dir {
+class FaultSweep : public ::testing::Test {
  protected:
   void SetUp() override {
-    scratch_dir::SetUp();
-    rules_ = write_file("rules.ini", rule_file_with_apis("Foo=1;foo;fix\nBar=1;bar\n"));
-    source_ = write_file("a.c", "Foo Bar\n\nBar(Foo)\n");
+    rules_ = dir_.write("rules.ini", rule_file_with_apis("Foo=1;foo;fix\nBar=1;bar\n"));
+    source_ = dir_.write("a.c", "Foo Bar\n\nBar(Foo)\n");
     clean_ = run_with("");
-    ASSERT_EQ(clean_.status, 0);
+    ASSERT_EQ(clean_.exit_status, 0);
     ASSERT_FALSE(clean_.out.empty());
-    std::istringstream counts(read_all(path_of("counts")));
+    std::istringstream counts(read_file(dir_ / "counts"));
     std::string kind;
     long count;
     while (counts >> kind >> count) counts_[kind] = count;
   }
 
-  run_result run_with(const std::string& fault) {
-    return run_program(VELMIR_FAULTY_BINARY, {rules_, source_}, dir_.string(),
-                       {"VELMIR_FAULT=" + fault, "VELMIR_FAULT_COUNTS=" + path_of("counts")});
+  program_result run_with(const std::string& fault) {
+    return run_program({VELMIR_FAULTY_BINARY, rules_, source_},
+                       {.env = {"VELMIR_FAULT=" + fault, "VELMIR_FAULT_COUNTS=" + dir_ / "counts"}});
   }
 
   // Every report line of `out` up to `tail` is one of the clean run's, in order.
-  void expect_clean_prefix_then(const run_result& result, const std::string& tail, const std::string& fault) {
+  void expect_clean_prefix_then(const program_result& result, const std::string& tail, const std::string& fault) {
     ASSERT_GE(result.out.size(), tail.size()) << fault;
     std::string head = result.out.substr(0, result.out.size() - tail.size());
     EXPECT_EQ(result.out.substr(head.size()), tail) << fault;
     EXPECT_EQ(clean_.out.substr(0, head.size()), head) << fault;
   }
 
+  scratch_dir dir_;
   std::string rules_, source_;
-  run_result clean_;
+  program_result clean_;
   std::map<std::string, long> counts_;
 };
 
@@ -48,11 +50,11 @@ TEST_F(FaultSweep, EachFailedReadEndsTheLoadOrTheScan) {
   ASSERT_GE(counts_["read"], 2);
   for (long n = 1; n <= counts_["read"]; ++n) {
     std::string fault = "read:" + std::to_string(n);
-    run_result result = run_with(fault);
-    if (result.status == 1) {
+    program_result result = run_with(fault);
+    if (result.exit_status == 1) {
       EXPECT_EQ(result.out, "Error Loading VELMIR.INI. Tried " + rules_ + ".\r\n") << fault;
     } else {
-      EXPECT_EQ(result.status, 0) << fault;
+      EXPECT_EQ(result.exit_status, 0) << fault;
       expect_clean_prefix_then(result, "Error processing the file!\r\n", fault);
     }
     EXPECT_EQ(result.err, "") << fault;
@@ -62,23 +64,23 @@ TEST_F(FaultSweep, EachFailedReadEndsTheLoadOrTheScan) {
 TEST_F(FaultSweep, EachFailedOpenGivesItsFilesMessage) {
   ASSERT_EQ(counts_["open"], 2);
   EXPECT_EQ(run_with("open:1").out, "Error Loading VELMIR.INI. Tried " + rules_ + ".\r\n");
-  run_result source_failed = run_with("open:2");
+  program_result source_failed = run_with("open:2");
   EXPECT_EQ(source_failed.out, "File not found!\r\nError processing the file!\r\n");
-  EXPECT_EQ(source_failed.status, 0);
+  EXPECT_EQ(source_failed.exit_status, 0);
 }
 
 TEST_F(FaultSweep, EachFailedWriteOrCloseOfTheOutputEndsWithStatus3) {
   for (const char* kind : {"write", "close"}) {
     for (long n = 1; n <= counts_[kind]; ++n) {
       std::string fault = kind + (":" + std::to_string(n));
-      run_result result = run_with(fault);
+      program_result result = run_with(fault);
       bool closes_input = std::string(kind) == "close" && n < counts_[kind];
       if (closes_input) {
         // The input was read whole; nothing is lost when its close fails.
         EXPECT_EQ(result.out, clean_.out) << fault;
-        EXPECT_EQ(result.status, 0) << fault;
+        EXPECT_EQ(result.exit_status, 0) << fault;
       } else {
-        EXPECT_EQ(result.status, 3) << fault;
+        EXPECT_EQ(result.exit_status, 3) << fault;
         EXPECT_TRUE(result.err.starts_with("velmir: cannot write to standard output: ")) << fault;
         EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << fault;
       }
@@ -90,11 +92,12 @@ TEST_F(FaultSweep, EachFailedAllocationEndsAbnormally) {
   ASSERT_GT(counts_["alloc"], 0);
   for (long n = 1; n <= counts_["alloc"]; ++n) {
     std::string fault = "alloc:" + std::to_string(n);
-    run_result result = run_with(fault);
-    EXPECT_EQ(result.status, 3) << fault;
+    program_result result = run_with(fault);
+    EXPECT_EQ(result.exit_status, 3) << fault;
     EXPECT_EQ(result.err, "Abnormal program termination\r\n") << fault;
     expect_clean_prefix_then(result, "", fault);
   }
 }
 
 }  // namespace
+}  // namespace velmir::test

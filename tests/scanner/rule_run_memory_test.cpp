@@ -9,7 +9,8 @@
 
 #include "failing_allocator.h"
 #include "scanner/rule_run.h"
-#include "scratch_dir.h"
+#include "support/rule_file.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -23,12 +24,11 @@ long with_failing_allocation(long fail_at, Step&& step) {
   return allocation_faults.seen;
 }
 
-class RuleRunMemory : public scratch_dir {
+class RuleRunMemory : public ::testing::Test {
  protected:
   void SetUp() override {
-    scratch_dir::SetUp();
-    rules_ = write_file("rules.ini", rule_file_with_apis("Foo=1;foo;fix\nQux=1;qux\n"));
-    source_ = write_file("a.c", source_text_);
+    rules_ = dir_.write("rules.ini", velmir::test::rule_file_with_apis("Foo=1;foo;fix\nQux=1;qux\n"));
+    source_ = dir_.write("a.c", source_text_);
   }
 
   std::string scan(const velmir::rule_run& run, const velmir::source& from, velmir::scan_result& result) {
@@ -46,6 +46,7 @@ class RuleRunMemory : public scratch_dir {
     for (int line = 0; line < 70000; ++line) text += line % 5000 == 0 ? "Foo Qux Foo Qux\n" : std::string(60, 'x') + "\n";
     return text;
   }();
+  velmir::test::scratch_dir dir_;
   std::string rules_, source_;
 };
 

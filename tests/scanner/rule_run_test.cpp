@@ -14,9 +14,12 @@
 #include <thread>
 #include <vector>
 
-#include "program_run.h"
-#include "scratch_dir.h"
+#include "support/files.h"
+#include "support/program_run.h"
+#include "support/rule_file.h"
+#include "support/scratch_dir.h"
 
+namespace velmir::test {
 namespace {
 
 using namespace std::string_literals;
@@ -42,13 +45,17 @@ std::string sparse_hits(std::size_t bytes) {
   return text;
 }
 
-class RuleRun : public scratch_dir {
+class RuleRun : public ::testing::Test {
  protected:
-  std::string rules_with(std::string_view apis) { return write_file("rules.ini", rule_file_with_apis(apis)); }
+  std::string rules_with(std::string_view apis) { return dir_.write("rules.ini", rule_file_with_apis(apis)); }
+  std::string write_file(const std::string& name, std::string_view bytes) { return dir_.write(name, bytes); }
+  std::string path_of(const std::string& name) const { return dir_ / name; }
 
-  run_result program(const std::string& rules, const std::string& source) {
-    return run_program(VELMIR_BINARY, {rules, source}, dir_.string());
+  program_result program(const std::string& rules, const std::string& source) {
+    return run_program({VELMIR_BINARY, rules, source}, {.folder = dir_.path()});
   }
+
+  scratch_dir dir_;
 };
 
 // 5001 entries: one more than a table holds.
@@ -89,17 +96,17 @@ TEST_F(RuleRun, GivesTheProgramsBytesAndStatusForFilesAndMemory) {
   for (const program_case& tried : program_cases) {
     const std::string rules = tried.rule_file ? write_file("rules.ini", *tried.rule_file) : path_of("absent.ini");
     const std::string source = tried.source ? write_file("a.c", *tried.source) : path_of("absent.c");
-    const run_result expected = program(rules, source);
+    const program_result expected = program(rules, source);
     const velmir::rule_run run = velmir::rule_run::load(rules.c_str());
-    EXPECT_EQ(run.loaded(), expected.status == velmir::exit_completed) << tried.what;
+    EXPECT_EQ(run.loaded(), expected.exit_status == velmir::exit_completed) << tried.what;
     const library_run from_file = scan_into_memory(run, velmir::source::file(source.c_str()));
     EXPECT_EQ(from_file.out, expected.out) << tried.what;
-    EXPECT_EQ(from_file.status, expected.status) << tried.what;
+    EXPECT_EQ(from_file.status, expected.exit_status) << tried.what;
     if (tried.source) {
       const library_run from_memory =
           scan_into_memory(run, velmir::source::in_memory(source.c_str(), *tried.source));
       EXPECT_EQ(from_memory.out, expected.out) << tried.what;
-      EXPECT_EQ(from_memory.status, expected.status) << tried.what;
+      EXPECT_EQ(from_memory.status, expected.exit_status) << tried.what;
     }
     std::filesystem::remove(rules);
     std::filesystem::remove(source);
@@ -109,14 +116,15 @@ TEST_F(RuleRun, GivesTheProgramsBytesAndStatusForFilesAndMemory) {
 TEST_F(RuleRun, AFailedWriteOfTheSinkEndsLikeTheProgram) {
   const std::string rules = rules_with("Foo=1;t\n");
   const std::string source = write_file("a.c", "Foo\n");
-  const run_result expected = run_program(VELMIR_BINARY, {rules, source}, dir_.string(), {}, "/dev/full");
-  ASSERT_EQ(expected.status, velmir::exit_abnormal);
+  const program_result expected =
+      run_program({VELMIR_BINARY, rules, source}, {.folder = dir_.path(), .stdout_path = "/dev/full"});
+  ASSERT_EQ(expected.exit_status, velmir::exit_abnormal);
   const int full_disk = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(full_disk, 0);
   velmir::descriptor_sink sink(full_disk);
   const velmir::scan_result result =
       velmir::rule_run::load(rules.c_str()).scan(velmir::source::file(source.c_str()), sink);
-  EXPECT_EQ(result.exit_status, expected.status);
+  EXPECT_EQ(result.exit_status, expected.exit_status);
   EXPECT_EQ(result.outcome, velmir::scan_outcome::write_failed);
   EXPECT_EQ(result.write_error, ENOSPC);
   EXPECT_EQ(sink.close(), 0);
@@ -140,7 +148,7 @@ TEST_F(RuleRun, ADescriptorSinkGetsTheBytesOfAMemorySink) {
   EXPECT_EQ(sink.close(), 0);
   EXPECT_EQ(result.outcome, velmir::scan_outcome::completed);
   EXPECT_EQ(result.exit_status, in_memory.status);
-  EXPECT_EQ(read_all(captured), in_memory.out);
+  EXPECT_EQ(read_file(captured), in_memory.out);
 }
 
 // Small sources take one engine and large ones another; both are built
@@ -181,3 +189,4 @@ TEST_F(RuleRun, EightThreadsAtOnceGiveWhatOneThreadGives) {
 }
 
 }  // namespace
+}  // namespace velmir::test

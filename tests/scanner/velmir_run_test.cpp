@@ -5,44 +5,48 @@
 #include <string>
 #include <vector>
 
-#include "tests/scanner/program_run.h"
-#include "tests/scanner/scratch_dir.h"
+#include "support/program_run.h"
+#include "support/rule_file.h"
+#include "support/scratch_dir.h"
 
+namespace velmir::test {
 namespace {
 
 using namespace std::string_literals;
 
-class VelmirRun : public scratch_dir {
+class VelmirRun : public ::testing::Test {
  protected:
-  run_result run(std::vector<std::string> args, const std::string& stdout_path = "") {
-    return run_program(VELMIR_BINARY, std::move(args), dir_.string(), {}, stdout_path);
+  // Runs the scanner in the scratch folder.
+  program_result run(std::vector<std::string> args, const std::string& stdout_path = "") {
+    args.insert(args.begin(), VELMIR_BINARY);
+    return run_program(std::move(args), {.folder = dir.path(), .stdout_path = stdout_path});
   }
 
   // Scans `source` against an [APIS] body; the source is named a.c.
-  run_result scan(std::string_view apis, std::string_view source) {
-    std::string rules = write_file("rules.ini", rule_file_with_apis(apis));
-    write_file("a.c", source);
-    std::filesystem::current_path(dir_);
+  program_result scan(std::string_view apis, std::string_view source) {
+    std::string rules = dir.write("rules.ini", rule_file_with_apis(apis));
+    dir.write("a.c", source);
     return run({rules, "a.c"});
   }
+
+  scratch_dir dir;
 };
 
 const std::string usage = "Error in calling program!  Should be VELMIR c:...VELMIR.INI filename\r\n\r\n";
 
 TEST_F(VelmirRun, AWrongArgumentCountPrintsTheUsageAndEndsWithStatus1) {
-  std::string rules = write_file("rules.ini", rule_file_with_apis("Foo=1;t\n"));
+  std::string rules = dir.write("rules.ini", rule_file_with_apis("Foo=1;t\n"));
   for (const auto& args : std::vector<std::vector<std::string>>{{}, {rules}, {rules, rules, rules}}) {
-    run_result result = run(args);
+    program_result result = run(args);
     EXPECT_EQ(result.out, usage);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.exit_status, 1);
   }
 }
 
 TEST_F(VelmirRun, ARuleFileThatDoesNotLoadIsNamedAsTyped) {
-  write_file("a.c", "Foo\n");
-  write_file("partial.ini", "[APIS]\nFoo=1;t\n");
-  std::filesystem::current_path(dir_);
+  dir.write("a.c", "Foo\n");
+  dir.write("partial.ini", "[APIS]\nFoo=1;t\n");
   struct Case {
     std::string rules;
     std::string out;
@@ -52,27 +56,27 @@ TEST_F(VelmirRun, ARuleFileThatDoesNotLoadIsNamedAsTyped) {
       {".", "Error Loading VELMIR.INI. Tried ..\r\n"},
   };
   for (const auto& c : cases) {
-    run_result result = run({c.rules, "a.c"});
+    program_result result = run({c.rules, "a.c"});
     EXPECT_EQ(result.out, c.out);
-    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.exit_status, 1);
   }
 }
 
 TEST_F(VelmirRun, TooManyEntriesPrintTheLimitMessageFirst) {
   std::string lines;
   for (int i = 0; i < 5001; ++i) lines += "N" + std::to_string(i) + "=1;t\n";
-  run_result result = scan(lines, "N1\n");
+  program_result result = scan(lines, "N1\n");
   EXPECT_EQ(result.out, "Error.  Max Items for INI is 5000.\r\nError Loading VELMIR.INI. Tried " +
-                            path_of("rules.ini") + ".\r\n");
-  EXPECT_EQ(result.status, 1);
+                            dir / "rules.ini" + ".\r\n");
+  EXPECT_EQ(result.exit_status, 1);
 }
 
 TEST_F(VelmirRun, ASourceThatCannotBeOpenedStillEndsWithStatus0) {
-  std::string rules = write_file("rules.ini", rule_file_with_apis("Foo=1;t\n"));
-  for (const std::string& source : {path_of("absent.c"), dir_.string()}) {
-    run_result result = run({rules, source});
+  std::string rules = dir.write("rules.ini", rule_file_with_apis("Foo=1;t\n"));
+  for (const std::string& source : {dir / "absent.c", dir.path()}) {
+    program_result result = run({rules, source});
     EXPECT_EQ(result.out, "File not found!\r\nError processing the file!\r\n");
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.exit_status, 0);
   }
 }
 
@@ -91,16 +95,16 @@ TEST_F(VelmirRun, ReportLinesCarryPathLineColumnAndMessage) {
       {"Foo=1;t\n", "", ""},
   };
   for (const auto& c : cases) {
-    run_result result = scan(c.apis, c.source);
+    program_result result = scan(c.apis, c.source);
     EXPECT_EQ(result.out, c.out) << c.apis << " / " << c.source;
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.exit_status, 0);
   }
 }
 
 TEST_F(VelmirRun, LongLinesKeepLineNumbersAndColumnsExact) {
   // Names across the old 399-byte boundary, on a line that once counted as several.
   std::string long_line = std::string(397, ' ') + "Foo" + std::string(5000, '.') + "Foo";
-  run_result result = scan("Foo=1;t\n", long_line + "\nFoo\n");
+  program_result result = scan("Foo=1;t\n", long_line + "\nFoo\n");
   EXPECT_EQ(result.out,
             "=a.c~1~398~Foo,t. Fix: Unknown\r\n=a.c~1~5401~Foo,t. Fix: Unknown\r\n"
             "=a.c~2~1~Foo,t. Fix: Unknown\r\n");
@@ -113,17 +117,18 @@ TEST_F(VelmirRun, LineNumbersGoPast16Bits) {
 }
 
 TEST_F(VelmirRun, EmptySectionsAndAnExistingSourcePrintNothing) {
-  run_result result = scan("", "anything at all\n");
+  program_result result = scan("", "anything at all\n");
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.exit_status, 0);
 }
 
 TEST_F(VelmirRun, AFailedWriteEndsWithStatus3AndOneLineOnStandardError) {
-  std::string rules = write_file("rules.ini", rule_file_with_apis("Foo=1;t\n"));
-  std::string source = write_file("a.c", "Foo\n");
-  run_result result = run({rules, source}, "/dev/full");
-  EXPECT_EQ(result.status, 3);
+  std::string rules = dir.write("rules.ini", rule_file_with_apis("Foo=1;t\n"));
+  std::string source = dir.write("a.c", "Foo\n");
+  program_result result = run({rules, source}, "/dev/full");
+  EXPECT_EQ(result.exit_status, 3);
   EXPECT_EQ(result.err, "velmir: cannot write to standard output: No space left on device\r\n");
 }
 
 }  // namespace
+}  // namespace velmir::test

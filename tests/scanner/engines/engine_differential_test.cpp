@@ -16,8 +16,8 @@
 #include "scanner/engines/hash_matcher.h"
 #include "scanner/engines/plain_matcher.h"
 #include "scanner/engines/vectorscan_matcher.h"
+#include "support/scratch_dir.h"
 #include "tests/scanner/engines/engine_run.h"
-#include "tests/scanner/scratch_dir.h"
 
 namespace {
 
@@ -65,11 +65,11 @@ std::string first_difference(const std::string& expected, const std::string& act
          " bytes)";
 }
 
-class engines_agree : public scratch_dir {
+class engines_agree : public ::testing::Test {
  protected:
   // Each engine, in each block size, writes what the plain search writes.
   void expect_same_as_plain(const std::vector<std::string>& names, const std::string& source) {
-    std::string path = write_file("a.c", source);
+    const std::string path = dir_.write("a.c", source);
     rule_table table = table_of(names);
     velmir::plain_matcher plain(table);
     std::string expected = velmir::testing::report_of(&plain, table, path, 1 << 20);
@@ -85,6 +85,8 @@ class engines_agree : public scratch_dir {
       }
     }
   }
+
+  velmir::test::scratch_dir dir_;
 };
 
 struct made_case {

@@ -5,11 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/scanner/scratch_dir.h"
+#include "support/scratch_dir.h"
 
 namespace {
-
-using LineBlocks = scratch_dir;
 
 // Reads the file through blocks of the given size, checking that every block
 // holds whole lines.
@@ -31,7 +29,8 @@ std::string read_through_blocks(const std::string& path, std::size_t block_size)
   return text;
 }
 
-TEST_F(LineBlocks, EveryBlockSizeGivesTheWholeTextInWholeLines) {
+TEST(LineBlocks, EveryBlockSizeGivesTheWholeTextInWholeLines) {
+  const velmir::test::scratch_dir dir;
   std::string long_line(5000, 'x');
   struct Case {
     std::string bytes;
@@ -46,7 +45,7 @@ TEST_F(LineBlocks, EveryBlockSizeGivesTheWholeTextInWholeLines) {
       {"short\n" + long_line + "\nend", "short\n" + long_line + "\nend"},
   };
   for (const auto& c : cases) {
-    std::string path = write_file("source.c", c.bytes);
+    std::string path = dir.write("source.c", c.bytes);
     for (std::size_t block_size : {1u, 2u, 3u, 7u, 64u, 1u << 20}) {
       EXPECT_EQ(read_through_blocks(path, block_size), c.text) << c.bytes.substr(0, 40) << " / " << block_size;
     }

@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/scanner/scratch_dir.h"
+#include "support/rule_file.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
 using velmir::load_status;
+using velmir::test::rule_file_with_apis;
 
 std::string entry_lines(std::size_t count) {
   std::string lines;
@@ -132,7 +134,10 @@ TEST(RuleLoader, TheTableTakesExactly5000Entries) {
   }
 }
 
-using RuleFile = scratch_dir;
+class RuleFile : public ::testing::Test {
+ protected:
+  velmir::test::scratch_dir dir;
+};
 
 TEST_F(RuleFile, CarriageReturnsAreDroppedAndByte26EndsTheFile) {
   std::string crlf;
@@ -141,20 +146,20 @@ TEST_F(RuleFile, CarriageReturnsAreDroppedAndByte26EndsTheFile) {
     crlf += c;
   }
   velmir::rule_table table;
-  ASSERT_EQ(velmir::load_rule_file(write_file("crlf.ini", crlf).c_str(), table), load_status::loaded);
+  ASSERT_EQ(velmir::load_rule_file(dir.write("crlf.ini", crlf).c_str(), table), load_status::loaded);
   ASSERT_EQ(table.size(), 1u);
   EXPECT_EQ(table[0].name, "Foo");
   EXPECT_EQ(table[0].fix, "Baz");
 
   velmir::rule_table cut;
   std::string behind_eof = "[APIS]\n[MESSAGES]\n[STRUCTURES]\n[CONSTANTS]\n[CUSTOM]\n[INTERNATIONAL]\n\x1a[WARNINGS]\n";
-  EXPECT_EQ(velmir::load_rule_file(write_file("eof.ini", behind_eof).c_str(), cut), load_status::section_missing);
+  EXPECT_EQ(velmir::load_rule_file(dir.write("eof.ini", behind_eof).c_str(), cut), load_status::section_missing);
 }
 
 TEST_F(RuleFile, MissingFilesAndDirectoriesDoNotOpen) {
   velmir::rule_table table;
-  EXPECT_EQ(velmir::load_rule_file(path_of("absent.ini").c_str(), table), load_status::cannot_open);
-  EXPECT_EQ(velmir::load_rule_file(dir_.c_str(), table), load_status::cannot_open);
+  EXPECT_EQ(velmir::load_rule_file((dir / "absent.ini").c_str(), table), load_status::cannot_open);
+  EXPECT_EQ(velmir::load_rule_file(dir.path().c_str(), table), load_status::cannot_open);
 }
 
 }  // namespace
