@@ -37,7 +37,7 @@ valgrind_tests() {
   local binary="$1" filter="$2" shard pids=() status=0
   for ((shard = 0; shard < jobs; shard++)); do
     GTEST_TOTAL_SHARDS="$jobs" GTEST_SHARD_INDEX="$shard" \
-      valgrind --tool=memcheck --trace-children=yes --child-silent-after-fork=yes \
+      valgrind --tool=memcheck --trace-children=yes --child-silent-after-fork=yes --vgdb=no \
         --leak-check=full --show-leak-kinds=definite,indirect,possible \
         --errors-for-leak-kinds=definite,indirect,possible \
         --suppressions="$root/tools/valgrind.supp" --error-exitcode=99 \
