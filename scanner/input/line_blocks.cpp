@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "scanner/input/byte_count.h"
 
@@ -21,7 +22,15 @@ read_status line_blocks::next(std::string_view& block) {
   }
   // A block holds whole lines: read on until one ends or the file does.
   std::size_t searched = 0;  // bytes known to hold no '\n'
+  // Just behind the first byte 0 of the unfinished line, once one is seen:
+  // nothing behind it is ever searched, so it is read past and dropped, and
+  // an endless line of them (/dev/zero) takes no more than a block.
+  std::size_t zero_end = std::string::npos;
   for (;;) {
+    if (zero_end != std::string::npos) {
+      const std::size_t line_end = buffer_.find('\n', zero_end);
+      buffer_.erase(zero_end, line_end == std::string::npos ? std::string::npos : line_end - zero_end);
+    }
     // memrchr rather than rfind: a byte loop costs more than the search
     // itself when a long line is read on megabyte by megabyte.
     if (const void* newline = ::memrchr(buffer_.data() + searched, '\n', buffer_.size() - searched)) {
@@ -32,8 +41,15 @@ read_status line_blocks::next(std::string_view& block) {
       handed_out_ = buffer_.size();
       break;
     }
+    if (zero_end == std::string::npos) {
+      if (const void* zero = std::memchr(buffer_.data() + searched, 0, buffer_.size() - searched)) {
+        zero_end = static_cast<std::size_t>(static_cast<const char*>(zero) - buffer_.data()) + 1;
+        buffer_.resize(zero_end);
+      } else {
+        reserve_for_long_line();
+      }
+    }
     searched = buffer_.size();
-    reserve_for_long_line();
     if (!read_more(block_size_)) return read_status::error;
   }
   block = std::string_view(buffer_).substr(0, handed_out_);

@@ -1,6 +1,6 @@
 // Cuts a text file into blocks of whole lines of about a fixed size, so that
 // memory does not grow with the file; only a line longer than a block is
-// held whole.
+// held whole, and of such a line only what comes up to its first byte 0.
 //
 // scanner/input/ reads a source file for the engines. system_io.h is the
 // only contact with the operating system's files (the fault tests swap it);
@@ -23,7 +23,8 @@ class line_blocks {
   line_blocks(text_file& file, std::size_t block_size) : file_(file), block_size_(block_size) {}
 
   // Sets `block` to the next run of whole lines, each ended by '\n' except
-  // perhaps the last line of the file. Returns read_status::end once the file
+  // perhaps the last line of the file. Of a line longer than a block, the
+  // bytes behind its first byte 0 are left out: no search looks at them. Returns read_status::end once the file
   // is used up (with `block` empty) and read_status::error on a read error.
   read_status next(std::string_view& block);
 

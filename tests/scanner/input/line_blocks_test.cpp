@@ -52,6 +52,27 @@ TEST(LineBlocks, EveryBlockSizeGivesTheWholeTextInWholeLines) {
   }
 }
 
+// What follows a byte 0 is never searched, so a long line's rest behind it
+// is dropped as it is read: a block never holds more than the line up to
+// its byte 0, however long the rest.
+TEST(LineBlocks, ALongLineIsHeldOnlyUpToItsFirstByteZero) {
+  const velmir::test::scratch_dir dir;
+  const std::string tail(256 << 10, '\0');
+  const std::string path = dir.write("source.c", std::string("ab\0", 3) + tail + std::string("x\0y\nFoo\nbar\0", 12) + tail);
+  for (std::size_t block_size : {1u, 7u, 64u, 4096u}) {
+    auto file = velmir::text_file::open(path.c_str());
+    ASSERT_TRUE(file);
+    velmir::line_blocks blocks(*file, block_size);
+    std::string text;
+    std::string_view block;
+    while (blocks.next(block) == velmir::read_status::more) {
+      EXPECT_LE(block.size(), std::max<std::size_t>(block_size, 4) + 4) << block_size;
+      text += block;
+    }
+    EXPECT_EQ(text, std::string("ab\0\nFoo\nbar\0", 12)) << block_size;
+  }
+}
+
 TEST(CountLines, ALastLineWithoutLineEndCounts) {
   struct Case {
     std::string_view block;
