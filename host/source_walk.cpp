@@ -6,6 +6,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <new>
 #include <sched.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -87,7 +88,8 @@ std::vector<std::string> text_files(const std::vector<std::string>& candidates, 
   try {
     while (helpers.size() < helpers_wanted) helpers.emplace_back(probe_some);
   } catch (const std::system_error&) {
-    // Fewer threads only make the walk slower.
+    // Fewer threads only make the walk slower; those started are joined below.
+  } catch (const std::bad_alloc&) {
   }
   probe_some();
   for (std::thread& helper : helpers) helper.join();
