@@ -131,6 +131,9 @@ TEST_F(SourceWalk, AFileSystemThatTellsNoTypesIsWalkedTheSame) {
 // Probes on several threads, with one descriptor free for all of them: those
 // that found none free are probed again, so no binary file gets through.
 TEST_F(SourceWalk, ProbesShortOfDescriptorsStillLeaveBinaryFilesOut) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own; the normal build runs this";
+#endif
   std::vector<std::string> text;
   for (int index = 0; index < 400; ++index) {
     const std::string name = "many/" + std::to_string(1000 + index);
