@@ -27,8 +27,9 @@ struct folder_entry {
 };
 
 // The entries of folder but hidden ones (with "." and ".."). The folder is
-// closed again before any entry is looked into, so that a walk holds one
-// descriptor at a time. The entries read before an error are kept.
+// closed again before any entry is looked into, so that the listing of a
+// tree holds one descriptor at a time. The entries read before an error are
+// kept.
 std::error_code entries_in(const std::string& folder, std::vector<folder_entry>& entries) {
   const auto last_error = [] { return std::error_code(errno, std::generic_category()); };
   DIR* directory = ::opendir(folder.c_str());
