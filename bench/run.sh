@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Measures velmir against its plain engine, rg -F -c, grep -F -c and cat on
 # the workload of bench/workload.sh: each whole process pinned to one core,
-# side by side in one run, and prints one table with the goals below it.
+# side by side in one run, and prints one table with the goals below it;
+# then velmir-host against rg on a whole tree (bench/tree.sh).
 # Usage: bench/run.sh [--smoke]    (--smoke: small data, seconds, for CI)
-# The table also goes to bench/work/results-MODE.md.
+# The tables also go to bench/work/results-MODE.md and results-tree-MODE.md.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -26,11 +27,11 @@ fi
 
 # Release build of the scanner and of the plain-engine scanner.
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMIR_BUILD_BENCH=ON -DBUILD_TESTING=OFF > /dev/null
-cmake --build "$build" -j"$(nproc)" --target velmir velmir_plain > /dev/null
+cmake --build "$build" -j"$(nproc)" --target velmir velmir_plain velmir-host velmirdl > /dev/null
 velmir=$build/velmir
 plain=$build/velmir_plain
 
-if [[ ! -e $data/complete ]]; then
+if [[ ! -e $data/complete || ($mode == smoke && ! -d $data/tree) ]]; then
   echo "building the $mode workload in $data ..." >&2
   if [[ $mode == smoke ]]; then "$here/workload.sh" --smoke "$data"; else "$here/workload.sh" "$data"; fi
 fi
@@ -151,4 +152,14 @@ done
     check("output-bound, $x->[0]: ≥ 3 million report lines/s", sprintf("%.2f million/s", $rate / 1e6), $rate >= 3e6);
   }
 ' < "$goals" >> "$table"
+
+# The host on a whole tree against rg on it, on all cores and on one.
+tree_table=$work/results-tree-$mode.md
+if [[ $mode == smoke ]]; then
+  "$here/tree.sh" smoke "$build" "$data" "$outputs" "$data/tree" 3 50 500 > "$tree_table"
+else
+  "$here/tree.sh" full "$build" "$data" "$outputs" /usr/include 3 50 4999 > "$tree_table"
+fi
 cat "$table"
+echo
+cat "$tree_table"

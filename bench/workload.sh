@@ -2,7 +2,8 @@
 # Builds the benchmark workload into a folder, deterministically from the C
 # headers under /usr/include: rule files of 50, 500 and 4999 identifiers,
 # C corpora of 1, 10 and 100 MB, one 50 MB line and a rule file of a dozen
-# very frequent words. With --smoke it builds a small version in seconds.
+# very frequent words. With --smoke it builds a small version in seconds,
+# with a tree of its headers.
 # OUTPUT_DIR/complete marks a finished workload.
 # Usage: bench/workload.sh [--smoke] OUTPUT_DIR
 set -euo pipefail
@@ -77,4 +78,12 @@ for ((i = 0; i < rounds; ++i)); do cat "$out/all-headers.c"; done > "$out/repeat
 for mb in "${corpus_sizes[@]}"; do head -c $((mb * 1000000)) "$out/repeated.c" > "$out/corpus-$mb.c"; done
 head -c $((line_size * 1000000)) "$out/repeated.c" | tr '\n' ' ' > "$out/line-$line_size.c"
 rm -f "$out/all-headers.c" "$out/repeated.c"
+
+# 4. On small data, a tree of the headers under their own paths, for the
+#    tree benchmark (the full one walks /usr/include itself).
+if $smoke; then
+  rm -rf "$out/tree"
+  mkdir -p "$out/tree"
+  xargs -d '\n' cp --parents -t "$out/tree" < "$out/headers"
+fi
 touch "$out/complete"

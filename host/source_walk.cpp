@@ -1,38 +1,117 @@
 #include "host/source_walk.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <new>
+#include <sched.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
-
-#include "host/folder_names.h"
 
 namespace velmir::host {
 namespace {
 
 constexpr std::size_t binary_probe_size = 8192;
 
-// A file that cannot be read is kept: the scanner then says so.
-bool looks_binary(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return false;
-  char probe[binary_probe_size];
-  std::size_t filled = 0;
-  while (filled < sizeof probe) {
-    const ssize_t got = ::read(fd, probe + filled, sizeof probe - filled);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    filled += static_cast<std::size_t>(got);
+// A name in a folder with what readdir tells of it, so that most entries
+// need no lstat of their own.
+struct folder_entry {
+  std::string name;
+  unsigned char type;  // DT_*, DT_UNKNOWN where the file system does not say
+  ino_t inode;
+};
+
+// The entries of folder but hidden ones (with "." and ".."). The folder is
+// closed again before any entry is looked into, so that the listing of a
+// tree holds one descriptor at a time. The entries read before an error are
+// kept.
+std::error_code entries_in(const std::string& folder, std::vector<folder_entry>& entries) {
+  const auto last_error = [] { return std::error_code(errno, std::generic_category()); };
+  DIR* directory = ::opendir(folder.c_str());
+  if (directory == nullptr) return last_error();
+  std::error_code error;
+  while (true) {
+    errno = 0;
+    const dirent* entry = ::readdir(directory);
+    if (entry == nullptr) {
+      if (errno != 0) error = last_error();
+      break;
+    }
+    if (entry->d_name[0] != '.') entries.push_back({entry->d_name, entry->d_type, entry->d_ino});
   }
-  ::close(fd);
-  return std::memchr(probe, 0, filled) != nullptr;
+  if (::closedir(directory) != 0 && !error) error = last_error();
+  return error;
 }
 
-bool is_left_out(const struct stat& status, const std::vector<file_identity>& left_out) {
-  for (const file_identity& file : left_out)
-    if (status.st_dev == file.device && status.st_ino == file.inode) return true;
+enum class probe_result : unsigned char { text, binary, no_descriptor_free };
+
+// A file that cannot be read is kept as text: the scanner then says so.
+probe_result probe(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return (errno == EMFILE || errno == ENFILE) ? probe_result::no_descriptor_free : probe_result::text;
+  // One read: a regular file gives fewer bytes than asked only at its end,
+  // so most sources, smaller than the probe, cost no second read.
+  char bytes[binary_probe_size];
+  ssize_t got;
+  do got = ::read(fd, bytes, sizeof bytes);
+  while (got < 0 && errno == EINTR);
+  ::close(fd);
+  const bool binary = got > 0 && std::memchr(bytes, 0, static_cast<std::size_t>(got)) != nullptr;
+  return binary ? probe_result::binary : probe_result::text;
+}
+
+int cores() {
+  cpu_set_t set;
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return std::max(CPU_COUNT(&set), 1);
+}
+
+// The probes cost an open, a read and a close each, most of a walk's time,
+// so they run on several threads at once. A probe that found no descriptor
+// free, since the others held theirs, is tried again alone.
+std::vector<std::string> text_files(const std::vector<std::string>& candidates, int threads) {
+  constexpr std::size_t files_per_thread = 128;  // fewer do not pay for a thread
+  constexpr std::size_t chunk = 16;
+  std::vector<probe_result> results(candidates.size());
+  std::atomic<std::size_t> next{0};
+  const auto probe_some = [&] {
+    for (std::size_t first; (first = next.fetch_add(chunk)) < candidates.size();)
+      for (std::size_t i = first; i < std::min(first + chunk, candidates.size()); ++i) results[i] = probe(candidates[i]);
+  };
+  const std::size_t helpers_wanted =
+      std::min(static_cast<std::size_t>(std::max(threads, 1)), candidates.size() / files_per_thread + 1) - 1;
+  std::vector<std::thread> helpers;
+  try {
+    while (helpers.size() < helpers_wanted) helpers.emplace_back(probe_some);
+  } catch (const std::system_error&) {
+    // Fewer threads only make the walk slower; those started are joined below.
+  } catch (const std::bad_alloc&) {
+  }
+  probe_some();
+  for (std::thread& helper : helpers) helper.join();
+
+  std::vector<std::string> files;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (results[i] == probe_result::no_descriptor_free) results[i] = probe(candidates[i]);
+    if (results[i] != probe_result::binary) files.push_back(candidates[i]);
+  }
+  return files;
+}
+
+// readdir's inode of a file is its st_ino, so only a file whose inode some
+// left-out file shares costs an lstat, to compare the device too.
+bool is_left_out(const std::string& path, ino_t inode, const std::vector<file_identity>& left_out) {
+  for (const file_identity& file : left_out) {
+    if (file.inode != inode) continue;
+    struct stat status;
+    if (::lstat(path.c_str(), &status) == 0 && status.st_dev == file.device && status.st_ino == file.inode)
+      return true;
+  }
   return false;
 }
 
@@ -46,21 +125,24 @@ std::string joined(const std::string& folder, const std::string& name) {
 
 void collect(const std::string& folder, const std::vector<file_identity>& left_out,
              std::vector<std::string>& files, std::vector<host_error>& errors) {
-  std::vector<std::string> names;
-  const std::error_code read_error = names_in(folder, names);
+  std::vector<folder_entry> entries;
+  const std::error_code read_error = entries_in(folder, entries);
   std::vector<std::string> folders;
-  for (const std::string& name : names) {
-    if (name.front() == '.') continue;  // hidden
-    const std::string path = joined(folder, name);
-    struct stat status;
-    if (::lstat(path.c_str(), &status) != 0) {
-      errors.push_back(errno_error("cannot examine " + path));
-      continue;
+  for (const folder_entry& entry : entries) {
+    std::string path = joined(folder, entry.name);
+    unsigned char type = entry.type;
+    if (type == DT_UNKNOWN) {
+      struct stat status;
+      if (::lstat(path.c_str(), &status) != 0) {
+        errors.push_back(errno_error("cannot examine " + path));
+        continue;
+      }
+      type = IFTODT(status.st_mode);
     }
-    if (S_ISDIR(status.st_mode))
-      folders.push_back(path);
-    else if (S_ISREG(status.st_mode) && !is_left_out(status, left_out) && !looks_binary(path))
-      files.push_back(path);
+    if (type == DT_DIR)
+      folders.push_back(std::move(path));
+    else if (type == DT_REG && !is_left_out(path, entry.inode, left_out))
+      files.push_back(std::move(path));
   }
   if (read_error) errors.emplace_back("cannot read the folder " + folder + ": " + read_error.message());
   for (const std::string& inner : folders) collect(inner, left_out, files, errors);
@@ -77,7 +159,9 @@ std::vector<file_identity> files_left_out_of_walks(const std::string& rules) {
   return files;
 }
 
-walked_sources walk_sources(const std::vector<std::string>& paths, const std::vector<file_identity>& left_out) {
+walked_sources walk_sources(const std::vector<std::string>& paths, const std::vector<file_identity>& left_out,
+                            int probes_at_once) {
+  const int threads = probes_at_once > 0 ? probes_at_once : cores();
   walked_sources walked;
   for (const std::string& path : paths) {
     struct stat status;
@@ -88,7 +172,8 @@ walked_sources walk_sources(const std::vector<std::string>& paths, const std::ve
     std::vector<std::string> found;
     collect(path, left_out, found, walked.errors);
     std::sort(found.begin(), found.end());
-    walked.files.insert(walked.files.end(), found.begin(), found.end());
+    const std::vector<std::string> text = text_files(found, threads);
+    walked.files.insert(walked.files.end(), text.begin(), text.end());
   }
   return walked;
 }

@@ -31,6 +31,9 @@ struct walked_sources {
 // files that hold a byte 0 in their first 8 KiB left out and symbolic
 // links not followed, and the files left_out left out too. Any other path is
 // taken as it is, so that the scanner reports one that does not exist.
-walked_sources walk_sources(const std::vector<std::string>& paths, const std::vector<file_identity>& left_out);
+// probes_at_once: how many files at most are probed for a byte 0 at once
+// (0: one per core the host may use).
+walked_sources walk_sources(const std::vector<std::string>& paths, const std::vector<file_identity>& left_out,
+                            int probes_at_once = 0);
 
 }  // namespace velmir::host

@@ -1,11 +1,35 @@
 #include "host/source_walk.h"
 
+#include <atomic>
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "support/rerun_as_nobody.h"
 #include "support/scratch_dir.h"
+
+// Some file systems tell no entry's type (DT_UNKNOWN). While hiding is on,
+// every readdir of this program answers as they do; the count shows that the
+// walk really met such answers.
+namespace {
+std::atomic<bool> hiding_entry_types{false};
+std::atomic<int> types_hidden{0};
+}  // namespace
+
+extern "C" dirent* readdir(DIR* directory) {
+  using readdir_function = dirent* (*)(DIR*);
+  static const auto system_readdir = reinterpret_cast<readdir_function>(::dlsym(RTLD_NEXT, "readdir"));
+  dirent* entry = system_readdir(directory);
+  if (entry != nullptr && hiding_entry_types) {
+    entry->d_type = DT_UNKNOWN;
+    ++types_hidden;
+  }
+  return entry;
+}
 
 namespace velmir::host {
 namespace {
@@ -89,6 +113,46 @@ TEST_F(SourceWalk, AFolderThatCannotBeReadIsReportedAndTheRestWalked) {
   ASSERT_EQ(walked.errors.size(), 1u);
   EXPECT_NE(walked.errors[0].message().find(dir / "tree/deep"), std::string::npos);
   EXPECT_EQ(walked.files, under_tree({"B.c", "a-b.c", "a.c", "a/z.c", "b.c", "late-zero.c", "rules.ini"}));
+}
+
+// The same files as where readdir tells the types: lstat tells them instead.
+TEST_F(SourceWalk, AFileSystemThatTellsNoTypesIsWalkedTheSame) {
+  ASSERT_EQ(::link((dir / "tree/b.c").c_str(), (dir / "tree/deep/b-again.c").c_str()), 0);
+  const std::vector<file_identity> left_out = {identity_of(dir / "tree/b.c"), identity_of(dir / "tree/rules.ini")};
+  const walked_sources told = walk_sources({dir / "tree"}, left_out);
+  hiding_entry_types = true;
+  const walked_sources untold = walk_sources({dir / "tree"}, left_out);
+  hiding_entry_types = false;
+  EXPECT_GT(types_hidden, 0);
+  EXPECT_EQ(untold.files, under_tree({"B.c", "a-b.c", "a.c", "a/z.c", "deep/er/x.c", "late-zero.c"}));
+  EXPECT_EQ(untold.files, told.files);
+  EXPECT_TRUE(untold.errors.empty());
+}
+
+// Probes on several threads, with one descriptor free for all of them: those
+// that found none free are probed again, so no binary file gets through.
+TEST_F(SourceWalk, ProbesShortOfDescriptorsStillLeaveBinaryFilesOut) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own; the normal build runs this";
+#endif
+  std::vector<std::string> text;
+  for (int index = 0; index < 400; ++index) {
+    const std::string name = "many/" + std::to_string(1000 + index);
+    write_file(dir / (name + ".c"), "text\n");
+    write_file(dir / (name + ".o"), with_zero_at(0));
+    text.push_back(dir / (name + ".c"));
+  }
+  rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  const int lowest_free = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ::close(lowest_free);
+  rlimit lowered = saved;
+  lowered.rlim_cur = static_cast<rlim_t>(lowest_free) + 1;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  const walked_sources walked = walk_sources({dir / "many"}, {}, 8);
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(walked.files, text);
+  EXPECT_TRUE(walked.errors.empty());
 }
 
 }  // namespace
