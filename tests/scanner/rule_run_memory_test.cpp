@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "failing_allocator.h"
 #include "scanner/rule_run.h"
@@ -51,9 +52,14 @@ class RuleRunMemory : public ::testing::Test {
 };
 
 TEST_F(RuleRunMemory, EachFailedAllocationOfAScanEndsThatScanOnly) {
-  for (const velmir::source& from : {velmir::source::file(source_.c_str()),
-                                     velmir::source::in_memory(source_.c_str(), source_text_),
-                                     velmir::source::in_memory(source_.c_str(), large_text_)}) {
+  std::vector<velmir::source> sources = {velmir::source::file(source_.c_str()),
+                                         velmir::source::in_memory(source_.c_str(), source_text_)};
+#ifndef VELMIR_SANITIZED
+  // Under the sanitizers, a failed allocation inside Vectorscan's compiler
+  // trips their check of how the library frees its memory.
+  sources.push_back(velmir::source::in_memory(source_.c_str(), large_text_));
+#endif
+  for (const velmir::source& from : sources) {
     velmir::scan_result result{};
     std::string clean;
     // A fresh run each time, so that its engine is built within the scan.
