@@ -58,11 +58,14 @@ class HostFaults : public ::testing::Test {
   }
 
   // A preloaded shim comes before the sanitizers' runtime, which would
-  // otherwise refuse to start.
+  // otherwise refuse to start. The leak check at exit is off: the sweep
+  // ends the host at every point, and there, under load, the check cannot
+  // always stop the signal thread and says so on standard error; the host's
+  // own tests run it.
   program_result run_host_with(const std::string& shim, std::vector<std::string> env,
                                std::vector<std::string> arguments) {
     env.insert(env.end(), {"LD_PRELOAD=" + shim, "TMPDIR=" + path("tmp"),
-                           sanitizer_options_with("verify_asan_link_order=0")});
+                           sanitizer_options_with("verify_asan_link_order=0:detect_leaks=0")});
     arguments.insert(arguments.begin(), HOST_PROGRAM);
     return run_program(std::move(arguments), {.env = std::move(env)});
   }
