@@ -1,5 +1,5 @@
-// Reading a folder's names whole, for the walk of the sources and the
-// removal of the private directory.
+// Reading a folder's names whole, for the removal of the private directory,
+// which so holds one descriptor at a time.
 #pragma once
 
 #include <string>
