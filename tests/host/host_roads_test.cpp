@@ -2,8 +2,11 @@
 // scanner in its process (the default) gives exactly what it gives when it
 // starts the built velmir for each file, one at a time.
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "host_program_fixture.h"
@@ -30,10 +33,13 @@ class HostRoads : public HostProgram {
     write_file(in_tree(name), "[APIS]\n" + apis + other_sections);
   }
 
-  // Runs the host once per road and form and requires the same output.
-  void expect_equal_roads(const std::vector<std::string>& arguments) {
+  // Runs the host once per road and form and requires the same output;
+  // gives the spawned road's in the gnu form.
+  program_result expect_equal_roads(const std::vector<std::string>& arguments) {
+    program_result gnu;
     for (const char* format : {"gnu", "json", "sarif"}) {
       const program_result spawned = run({"--format", format, "--jobs", "1", "--scanner", SCANNER_PROGRAM}, arguments);
+      if (format == std::string("gnu")) gnu = spawned;
       for (const char* jobs : {"1", "4"}) {
         const program_result in_process = run({"--format", format, "--jobs", jobs}, arguments);
         EXPECT_EQ(where_they_part(in_process.out, spawned.out), "") << format << " --jobs " << jobs;
@@ -41,26 +47,28 @@ class HostRoads : public HostProgram {
         EXPECT_EQ(in_process.exit_status, spawned.exit_status) << format << " --jobs " << jobs;
       }
     }
+    return gnu;
   }
 
-  // A FIFO among the arguments gets a line from a writer for each run;
-  // the writer is let go if the host never opened it.
+  // A FIFO among the arguments gets a line for each run: written before the
+  // host starts, its writer kept open until the line is read (or the host
+  // has ended), so that the scan reads the line and then its end.
   program_result run(std::vector<std::string> options, const std::vector<std::string>& arguments) {
     options.insert(options.end(), arguments.begin(), arguments.end());
-    std::thread writer;
-    if (!fifo.empty())
-      writer = std::thread([this] {
-        const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd < 0) return;
-        [[maybe_unused]] const ssize_t written = ::write(fd, "  NAME(fifo);\n", 14);
-        ::close(fd);
-      });
+    if (fifo.empty()) return host(options);
+    const int fd = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::write(fd, "  NAME(fifo);\n", 14), 14);
+    std::atomic<bool> host_ended = false;
+    std::thread writer([&] {
+      int unread = 1;
+      while (!host_ended && ::ioctl(fd, FIONREAD, &unread) == 0 && unread > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ::close(fd);
+    });
     program_result result = host(options);
-    if (writer.joinable()) {
-      const int release = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-      writer.join();
-      if (release >= 0) ::close(release);
-    }
+    host_ended = true;
+    writer.join();
     return result;
   }
 
@@ -84,8 +92,15 @@ TEST_F(HostRoads, TheDefaultRoadGivesWhatTheSpawnedScannerGives) {
   std::filesystem::create_directories(in_tree("src/folder.c"));
   fifo = in_tree("fifo.c");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  expect_equal_roads({"rules.ini", "src", "missing.c", "src/binary.c", "src/.hidden.c", "fifo.c",
-                      std::string(140, 'm') + ".c", "src/a~b.c"});
+  const program_result spawned = expect_equal_roads({"rules.ini", "src", "missing.c", "src/binary.c",
+                                                     "src/.hidden.c", "fifo.c", std::string(140, 'm') + ".c",
+                                                     "src/a~b.c"});
+  // All of it reached the output.
+  for (const char* hit : {"src/new\nline.c:1:3: ", "src/many.c:110000:1: ", "fifo.c:1:3: ",
+                                 "src/.hidden.c:1:1: ", "src/big.c:32768:40001: ", "src/text-mode.c:2:2: "})
+    EXPECT_NE(spawned.out.find(hit), std::string::npos) << hit;
+  EXPECT_NE(spawned.err.find("velmir-host: missing.c: File not found!\n"), std::string::npos);
+  EXPECT_EQ(spawned.exit_status, 2);
 }
 
 TEST_F(HostRoads, ARuleFileThatDoesNotLoadEndsBothRoadsAlike) {

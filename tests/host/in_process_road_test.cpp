@@ -120,6 +120,35 @@ TEST_F(InProcessRoad, ACaptureFileThatCannotBeMadeIsAProblemOfTheRun) {
   EXPECT_EQ(captured(), "");
 }
 
+// What a velmir program says on standard error as it ends so, and its status.
+TEST(InProcessEnd, EndsAsTheVelmirProgramEnds) {
+  struct ending {
+    in_process_scan scan;
+    const char* stderr_text;
+    int status;
+  };
+  const ending endings[] = {
+      {{{0, velmir::scan_outcome::completed, 0}}, "", 0},
+      {{{1, velmir::scan_outcome::completed, 0}}, "", 1},
+      {{{3, velmir::scan_outcome::out_of_memory, 0}}, "Abnormal program termination\r\n", 3},
+      {{{3, velmir::scan_outcome::write_failed, ENOMEM}, true}, "Abnormal program termination\r\n", 3},
+      {{{3, velmir::scan_outcome::write_failed, ENOSPC}},
+       "velmir: cannot write to standard output: No space left on device\r\n", 3},
+      {{{0, velmir::scan_outcome::completed, 0}, false, EIO},
+       "velmir: cannot write to standard output: Input/output error\r\n", 3},
+  };
+  for (const ending& tried : endings) {
+    ::testing::internal::CaptureStderr();
+    const scanner_end end = end_of(tried.scan);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), tried.stderr_text);
+    EXPECT_EQ(end.status, tried.status) << tried.stderr_text;
+    if (tried.status > 1)
+      EXPECT_EQ(end.problem, host_error("the scanner ended with status 3"));
+    else
+      EXPECT_EQ(end.problem, std::nullopt);
+  }
+}
+
 TEST(CaptureSink, AFailedWriteOfTheFileIsTheWritesErrno) {
   std::string memory;
   capture_sink sink(memory, "/dev/full", 8);
