@@ -193,8 +193,8 @@ int run_host(const host_options& options) {
     report_error(directory.error());
     return exit_trouble;
   }
-  run_totals totals =
-      check_all(options, rules ? &*rules : nullptr, *filter.value(), walked.files, *directory.value(), !walked.errors.empty());
+  run_totals totals = check_all(options, rules ? &*rules : nullptr, *filter.value(), walked.files,
+                                *directory.value(), !walked.errors.empty());
   if (const host_status why = directory.value()->remove()) {
     report_error(*why);
     totals.host_failed = true;
