@@ -21,6 +21,7 @@ in_process_road::in_process_road(const velmir::rule_run& rules, const std::vecto
       captures_(captures),
       memory_limit_(memory_limit),
       lookahead_(4 * static_cast<std::size_t>(width < 1 ? 1 : width)),
+      memory_budget_(memory_limit),
       jobs_(sources.size()) {
   const std::size_t count = std::min(static_cast<std::size_t>(width < 1 ? 1 : width), sources.size());
   workers_.reserve(count);
@@ -68,7 +69,13 @@ in_process_road::finished_scan in_process_road::scan(std::size_t index) const {
 }
 
 bool in_process_road::may_start_one() const {
-  return next_to_start_ < jobs_.size() && next_to_start_ < wanted_ + lookahead_;
+  return next_to_start_ < jobs_.size() && next_to_start_ < wanted_ + lookahead_ &&
+         (held_bytes_ < memory_budget_ || next_to_start_ <= wanted_);
+}
+
+void in_process_road::finish(std::size_t index, finished_scan finished) {
+  if (finished.memory) held_bytes_ += finished.memory->size();
+  jobs_[index].finished = std::move(finished);
 }
 
 void in_process_road::work() {
@@ -80,7 +87,7 @@ void in_process_road::work() {
     locked.unlock();
     finished_scan finished = scan(index);
     locked.lock();
-    jobs_[index].finished = std::move(finished);
+    finish(index, std::move(finished));
     scan_done_.notify_all();
   }
 }
@@ -102,7 +109,7 @@ scan_road::outcome in_process_road::run_into(std::size_t index, const std::strin
       locked.unlock();
       finished_scan finished = scan(next);
       locked.lock();
-      jobs_[next].finished = std::move(finished);
+      finish(next, std::move(finished));
       continue;
     }
     scan_done_.wait(locked);
@@ -110,6 +117,9 @@ scan_road::outcome in_process_road::run_into(std::size_t index, const std::strin
   wanted.handed_over = true;
   finished_scan finished = std::move(*wanted.finished);
   wanted.finished.reset();
+  if (finished.memory) held_bytes_ -= finished.memory->size();
+  // Its bytes no longer hold up the scans after it.
+  more_wanted_.notify_all();
   locked.unlock();
   return hand_over(index, std::move(finished), output_path);
 }

@@ -25,9 +25,10 @@ namespace velmir::host {
 class in_process_road final : public scan_road {
  public:
   // rules, sources and captures must outlive the road. capture_dir holds
-  // the captures past memory_limit; alias_dir names the sources whose
-  // paths a report line cannot carry, as the spawned road does; width is
-  // how many scans may run at once.
+  // the captures past memory_limit bytes, and the captures that wait in
+  // memory hold up further scans once they reach that much together;
+  // alias_dir names the sources whose paths a report line cannot carry, as
+  // the spawned road does; width is how many scans may run at once.
   in_process_road(const velmir::rule_run& rules, const std::vector<std::string>& sources,
                   std::string capture_dir, std::string alias_dir, int width, memory_captures& captures,
                   std::size_t memory_limit = capture_memory_limit);
@@ -55,6 +56,7 @@ class in_process_road final : public scan_road {
   finished_scan scan(std::size_t index) const;
   bool may_start_one() const;  // under lock_
   void work();
+  void finish(std::size_t index, finished_scan finished);  // under lock_
   outcome hand_over(std::size_t index, finished_scan finished, const std::string& output_path);
 
   const velmir::rule_run& rules_;
@@ -66,6 +68,9 @@ class in_process_road final : public scan_road {
   // Captures that may wait for the filter at most, so that one slow file
   // cannot pile up the captures of all the others.
   const std::size_t lookahead_;
+  // The bytes of waiting captures in memory past which no scan starts but
+  // the one the filter waits for.
+  const std::size_t memory_budget_;
   bool placed_a_file_ = false;  // a capture file was moved to an output path
 
   std::mutex lock_;
@@ -74,6 +79,7 @@ class in_process_road final : public scan_road {
   std::vector<job> jobs_;
   std::size_t next_to_start_ = 0;
   std::size_t wanted_ = 0;  // the file the filter waits for or will ask for next
+  std::size_t held_bytes_ = 0;  // of the finished captures in memory not handed over
   bool stopping_ = false;
   std::vector<std::thread> workers_;
 };

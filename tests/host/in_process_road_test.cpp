@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "host/capture_sink.h"
 #include "host_error_printing.h"
@@ -80,6 +82,21 @@ TEST_F(InProcessRoad, ALargeCaptureGoesToAFileAtTheOutputPath) {
   EXPECT_FALSE(std::filesystem::exists(output()));
   EXPECT_EQ(captured(), "=" + sources[1] + hit_line_tail);
   EXPECT_EQ(test::entries_of(captures_dir()), std::vector<std::string>());
+}
+
+// Captures waiting in memory hold up the scans after them: the third file,
+// changed while two captures wait, is scanned only once the filter has
+// taken the first.
+TEST_F(InProcessRoad, CapturesWaitingInMemoryHoldUpFurtherScans) {
+  const std::vector<std::string> sources = {source("a.c", "NAME\n"), source("b.c", "NAME\n"), source("c.c", "x\n")};
+  const std::size_t one_capture = ("=" + sources[0] + hit_line_tail).size();
+  in_process_road road(rules, sources, captures_dir(), aliases(), 1, captures, one_capture + 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  write_file(sources[2], "NAME\n");
+  for (std::size_t index = 0; index < sources.size(); ++index) {
+    EXPECT_EQ(road.run_into(index, output()).status, 0);
+    EXPECT_EQ(captured(), "=" + sources[index] + hit_line_tail);
+  }
 }
 
 // The same names as the spawned road gives: the alias where a report line
