@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "host/dos_path.h"
-#include "host/scan_pipeline.h"
+#include "host/scan_road.h"
 
 namespace velmir::host {
 namespace {
@@ -31,7 +31,9 @@ dos_path_mapping map_for(const char* service, const char* dos_path) {
 int16_t VELMIR_CALL open_file(const char* path, int16_t mode) {
   const dos_path_mapping mapped = map_for("open_file", path);
   if (!mapped.accepted()) return -1;
-  const int16_t handle = current->files.open(mapped.host_path, mode);
+  memory_captures::bytes in_memory = current->captures.find(mapped.host_path);
+  const int16_t handle = in_memory ? current->files.open(std::move(in_memory), mode)
+                                   : current->files.open(mapped.host_path, mode);
   if (handle >= 0 && mapped.host_path == current->capture_path) {
     current->capture_handle = handle;
     current->positions.restart();
@@ -57,7 +59,8 @@ int16_t VELMIR_CALL close_file(int16_t handle) {
 
 int16_t VELMIR_CALL delete_file(const char* path) {
   const dos_path_mapping mapped = map_for("delete_file", path);
-  return result_of(mapped.accepted() && ::unlink(mapped.host_path.c_str()) == 0);
+  if (!mapped.accepted()) return 0;
+  return result_of(current->captures.remove(mapped.host_path) || ::unlink(mapped.host_path.c_str()) == 0);
 }
 
 int16_t VELMIR_CALL run_program(void* run_param1, void* run_param2, const char* output_path) {
@@ -69,7 +72,7 @@ int16_t VELMIR_CALL run_program(void* run_param1, void* run_param2, const char* 
   const dos_path_mapping mapped = map_for("run_program", output_path);
   if (!mapped.accepted()) return -1;
   current->capture_path = mapped.host_path;
-  scan_pipeline::outcome outcome = current->pipeline->run_into(current->current_run, mapped.host_path);
+  scan_road::outcome outcome = current->pipeline->run_into(current->current_run, mapped.host_path);
   if (outcome.problem) current->errors.push_back(std::move(*outcome.problem));
   if (outcome.could_not_start) current->stop = true;
   return outcome.status;

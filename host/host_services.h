@@ -14,19 +14,21 @@
 #include "host/capture_positions.h"
 #include "host/file_table.h"
 #include "host/host_error.h"
+#include "host/memory_captures.h"
 #include "host/run_messages.h"
 
 namespace velmir::host {
 
-class scan_pipeline;
+class scan_road;
 
 struct host_context {
   std::string drive_c;             // the host directory that drive C: maps to
-  scan_pipeline* pipeline = nullptr;
+  scan_road* pipeline = nullptr;
   std::size_t current_run = 0;     // index of the source file of the RUN in progress
   std::string source;              // that file, as given or found by the walk
   // Takes each message of the RUN in progress the moment it is posted.
   std::function<void(const posted_message&)> deliver;
+  memory_captures captures;        // the captures of the in-process road, by host path
   file_table files;
   block_table blocks;
   std::string capture_path;        // where run_program put the capture of this RUN

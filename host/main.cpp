@@ -18,15 +18,13 @@ using namespace velmir::host;
 
 constexpr int exit_usage = 2;
 
-// Names the scanner and the filter library that the command line left out;
-// an error when they are needed and the host's place is unknown.
+// Names the filter library that the command line left out; an error when
+// the host's place is unknown. Without --scanner the scanner is velmir's
+// own, in the host's process.
 host_status complete_places(host_options& options, const result<std::filesystem::path>& host_program) {
-  if (!options.scanner.empty() && !options.filter.empty()) return std::nullopt;
+  if (!options.filter.empty()) return std::nullopt;
   if (!host_program.ok()) return host_program.error();
-  const program_places places =
-      default_places(host_program.value(), {VELMIR_INSTALL_BINDIR, VELMIR_INSTALL_LIBDIR});
-  if (options.scanner.empty()) options.scanner = places.scanner;
-  if (options.filter.empty()) options.filter = places.filter;
+  options.filter = default_places(host_program.value(), {VELMIR_INSTALL_BINDIR, VELMIR_INSTALL_LIBDIR}).filter;
   return std::nullopt;
 }
 

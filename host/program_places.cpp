@@ -8,7 +8,6 @@
 namespace velmir::host {
 namespace {
 
-constexpr const char* scanner_name = "velmir";
 constexpr const char* filter_name = "libvelmirdl.so";
 
 std::optional<std::string> proc_exe_target() {
@@ -59,7 +58,7 @@ result<std::filesystem::path> host_program_path(
       return (std::filesystem::path(*start_folder) / name).lexically_normal();
   }
   return host_error(
-      "cannot tell where velmir-host lies (/proc/self/exe cannot be read); give --scanner and --filter");
+      "cannot tell where velmir-host lies (/proc/self/exe cannot be read); give --filter");
 }
 
 result<std::filesystem::path> this_host_program() {
@@ -79,9 +78,9 @@ program_places default_places(const std::filesystem::path& host_program, const i
     const std::filesystem::path installed_filter = *prefix / layout.libdir / "velmir" / filter_name;
     std::error_code error;
     if (std::filesystem::is_regular_file(installed_filter, error))
-      return {folder / scanner_name, installed_filter.lexically_normal()};
+      return {installed_filter.lexically_normal()};
   }
-  return {folder / scanner_name, folder / filter_name};
+  return {folder / filter_name};
 }
 
 }  // namespace velmir::host

@@ -1,6 +1,6 @@
-// Where the host finds its default scanner and filter library: beside
-// itself in a build folder, in the installed places once installed. Never
-// in the current folder, which belongs to the user, not to velmir.
+// Where the host finds its default filter library: beside itself in a
+// build folder, in the installed place once installed. Never in the
+// current folder, which belongs to the user, not to velmir.
 #pragma once
 
 #include <filesystem>
@@ -18,7 +18,6 @@ struct install_layout {
 };
 
 struct program_places {
-  std::filesystem::path scanner;
   std::filesystem::path filter;
 };
 
@@ -36,7 +35,7 @@ result<std::filesystem::path> this_host_program();
 
 // host_program must be absolute. Installed when the host's folder is
 // PREFIX/bindir and PREFIX/libdir/velmir holds the filter library; else
-// both lie beside the host.
+// it lies beside the host.
 program_places default_places(const std::filesystem::path& host_program, const install_layout& layout);
 
 }  // namespace velmir::host

@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "host/in_process_end.h"
 #include "host/interrupt_guard.h"
 #include "host/scanner_process.h"
 
@@ -77,6 +78,16 @@ std::vector<host_error> check_rule_file(const std::string& scanner, const std::s
 
   std::vector<host_error> messages = load_error_lines(output);
   messages.insert(messages.end(), problems.begin(), problems.end());
+  return messages;
+}
+
+std::vector<host_error> check_loaded_rules(const velmir::rule_run& rules) {
+  std::string output;
+  velmir::memory_sink sink(output);
+  in_process_scan scan;
+  scan.result = rules.scan(velmir::source::in_memory(empty_source, {}), sink);
+  std::vector<host_error> messages = load_error_lines(output);
+  if (const scanner_end end = end_of(scan); end.problem) messages.push_back(*end.problem);
   return messages;
 }
 

@@ -1,13 +1,15 @@
 // The rule file, checked once before anything is walked or scanned: a rule
 // file that does not load would otherwise give the same error for every file.
 // The scanner itself is the judge, so that the user reads its own words and
-// any scanner given with --scanner is judged by its own loader.
+// any scanner given with --scanner is judged by its own loader; velmir's
+// own scanner in the host's process judges by the rules it has loaded.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "host/host_error.h"
+#include "scanner/rule_run.h"
 
 namespace velmir::host {
 
@@ -15,5 +17,9 @@ namespace velmir::host {
 // stopping: the scanner's lines when it says that it could not load rules,
 // or why the check itself failed; empty when the run can go on.
 std::vector<host_error> check_rule_file(const std::string& scanner, const std::string& rules);
+
+// The same for rules loaded in the host, with what a velmir program that
+// loaded them would say.
+std::vector<host_error> check_loaded_rules(const velmir::rule_run& rules);
 
 }  // namespace velmir::host

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include "host/filter_library.h"
 #include "host/host_error.h"
 #include "host/host_services.h"
+#include "host/in_process_road.h"
 #include "host/interrupt_guard.h"
 #include "host/message_printer.h"
 #include "host/output_flush.h"
@@ -75,20 +77,35 @@ bool shows_on_terminal(const posted_message& message, output_format format, bool
   return out_is_terminal || (format == output_format::gnu && message.type == posted_message::kind::text);
 }
 
-// walk_failed: the walk already reported an error, so the run is no success.
-run_totals check_all(const host_options& options, const std::string& scanner,
+// Velmir's own scanner, given its loaded rules, scans in the host's
+// process; any scanner given with --scanner runs as a program per file.
+std::unique_ptr<scan_road> make_road(const host_options& options, const velmir::rule_run* rules,
+                                     const std::vector<std::string>& sources, const private_dir& directory,
+                                     memory_captures& captures) {
+  const int width = options.jobs > 0 ? options.jobs : cores();
+  if (rules != nullptr)
+    return std::make_unique<in_process_road>(*rules, sources, directory.captures(), directory.aliases(), width,
+                                             captures);
+  return std::make_unique<scan_pipeline>(options.scanner, options.rules, sources, directory.captures(),
+                                         directory.aliases(), width);
+}
+
+// rules: the loaded rules for the in-process road, null for a scanner
+// program. walk_failed: the walk already reported an error, so the run is
+// no success.
+run_totals check_all(const host_options& options, const velmir::rule_run* rules,
                      const filter_library& filter, const std::vector<std::string>& sources,
                      const private_dir& directory, bool walk_failed) {
   run_totals totals;
   totals.host_failed = walk_failed;
-  scan_pipeline pipeline(scanner, options.rules, sources, directory.captures(), directory.aliases(),
-                         options.jobs > 0 ? options.jobs : cores());
+  host_context context;
+  // Ends before the context, whose captures it places.
+  const std::unique_ptr<scan_road> road = make_road(options, rules, sources, directory, context.captures);
   const std::unique_ptr<message_printer> printer = make_printer(options);
   progress_line progress(stderr, ::isatty(STDERR_FILENO) == 1, sources.size());
   const bool out_is_terminal = ::isatty(STDOUT_FILENO) == 1;
-  host_context context;
   context.drive_c = directory.drive_c();
-  context.pipeline = &pipeline;
+  context.pipeline = road.get();
   const auto report_run_errors = [&] {
     if (context.errors.empty()) return;
     progress.erase();
@@ -146,9 +163,9 @@ int run_host(const host_options& options) {
     report_error(*why);
     return exit_trouble;
   }
-  const std::string& scanner = options.scanner;
-
-  if (const host_status why = scanner_problem(scanner)) {
+  // No scanner named: velmir's own, in this process.
+  const bool in_process = options.scanner.empty();
+  if (const host_status why = in_process ? std::nullopt : scanner_problem(options.scanner)) {
     report_error(*why);
     return exit_trouble;
   }
@@ -158,7 +175,12 @@ int run_host(const host_options& options) {
     return exit_trouble;
   }
 
-  if (const std::vector<host_error> problems = check_rule_file(scanner, options.rules); !problems.empty()) {
+  // The rule file is read once per run of the host.
+  std::optional<velmir::rule_run> rules;
+  if (in_process) rules.emplace(velmir::rule_run::load(options.rules.c_str()));
+  const std::vector<host_error> problems =
+      in_process ? check_loaded_rules(*rules) : check_rule_file(options.scanner, options.rules);
+  if (!problems.empty()) {
     for (const host_error& problem : problems) report_error(problem);
     return exit_trouble;
   }
@@ -171,8 +193,8 @@ int run_host(const host_options& options) {
     report_error(directory.error());
     return exit_trouble;
   }
-  run_totals totals =
-      check_all(options, scanner, *filter.value(), walked.files, *directory.value(), !walked.errors.empty());
+  run_totals totals = check_all(options, rules ? &*rules : nullptr, *filter.value(), walked.files,
+                                *directory.value(), !walked.errors.empty());
   if (const host_status why = directory.value()->remove()) {
     report_error(*why);
     totals.host_failed = true;

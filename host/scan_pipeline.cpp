@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "host/interrupt_guard.h"
+#include "host/scanner_name.h"
 #include "host/scanner_process.h"
 
 namespace velmir::host {
@@ -71,30 +72,17 @@ std::string scan_pipeline::capture_path(std::size_t index) const {
   return capture_dir_ + "/" + std::to_string(index);
 }
 
-std::string scan_pipeline::alias_path(std::size_t index) const {
-  return alias_dir_ + "/" + std::to_string(index);
-}
+std::string scan_pipeline::alias_path(std::size_t index) const { return alias_of(alias_dir_, index); }
 
-// A path that a report line cannot carry whole: one that holds a field
-// separator or a line end, or one longer than its alias, which leaves
-// the report line less room before the filter cuts it.
-namespace {
-bool needs_alias(const std::string& source, std::size_t alias_length) {
-  return source.size() > alias_length || source.find_first_of("~\r\n") != std::string::npos;
-}
-}  // namespace
-
-// Such a path is given to the scanner as a symbolic link to the source as
-// an absolute path; any other path is given as it is, so that its report
-// lines keep the bytes they always had. A source that does not exist gives
-// a dangling link, and the scanner says "File not found!" as it would for
-// the path itself. An empty path is given as it is, and so is any path
-// whose alias cannot be made; the run says why.
+// The alias is a symbolic link to the source as an absolute path. A source
+// that does not exist gives a dangling link, and the scanner says "File not
+// found!" as it would for the path itself. A path whose alias cannot be
+// made is given as it is; the run says why.
 std::string scan_pipeline::scanner_name_for(std::size_t index) {
   const std::string& source = sources_[index];
   job& aliased = jobs_[index];
   std::string alias = alias_path(index);
-  if (source.empty() || !needs_alias(source, alias.size())) return source;
+  if (!is_named_by_alias(source, alias)) return source;
   // A start that waited for a free process tries again with the same alias.
   if (aliased.alias_made) return alias;
   std::string target = source;

@@ -13,30 +13,25 @@
 #include <vector>
 
 #include "host/host_error.h"
+#include "host/scan_road.h"
 
 namespace velmir::host {
 
-class scan_pipeline {
+class scan_pipeline final : public scan_road {
  public:
   // sources must outlive the pipeline. capture_dir and alias_dir are
   // private to the host; width is how many scanners may run at once.
   scan_pipeline(std::string scanner, std::string rules, const std::vector<std::string>& sources,
                 std::string capture_dir, std::string alias_dir, int width);
   // Ends the scanners that are still running and waits for them.
-  ~scan_pipeline();
+  ~scan_pipeline() override;
   scan_pipeline(const scan_pipeline&) = delete;
   scan_pipeline& operator=(const scan_pipeline&) = delete;
-
-  struct outcome {
-    int16_t status;       // the scanner's exit status; negative when it never ran
-    host_status problem;  // what went wrong, for the host to report
-    bool could_not_start; // no scanner will start: the host stops after this run
-  };
 
   // Waits for the scanner of sources[index], moves its capture to
   // output_path and removes its alias. Each index is asked for once, in
   // increasing order.
-  outcome run_into(std::size_t index, const std::string& output_path);
+  outcome run_into(std::size_t index, const std::string& output_path) override;
 
  private:
   enum class job_state { waiting, running, ended, handed_over };

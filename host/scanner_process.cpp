@@ -63,12 +63,13 @@ result<int> wait_status_of(pid_t scanner) {
   return wait_status;
 }
 
+scanner_end read_exit_status(int status) {
+  if (status == 0 || status == 1) return {status, std::nullopt};
+  return {status, host_error("the scanner ended with status " + std::to_string(status))};
+}
+
 scanner_end read_wait_status(int wait_status) {
-  if (WIFEXITED(wait_status)) {
-    const int status = WEXITSTATUS(wait_status);
-    if (status == 0 || status == 1) return {status, std::nullopt};
-    return {status, host_error("the scanner ended with status " + std::to_string(status))};
-  }
+  if (WIFEXITED(wait_status)) return read_exit_status(WEXITSTATUS(wait_status));
   if (WIFSIGNALED(wait_status)) {
     const int signal_number = WTERMSIG(wait_status);
     const std::string number = std::to_string(signal_number);

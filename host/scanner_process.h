@@ -29,6 +29,10 @@ struct scanner_end {
 // wait; gives its wait status.
 result<int> wait_status_of(pid_t scanner);
 
+// Reads an exit status: 0, or 1 after a message of its own; anything else
+// is a problem the host reports.
+scanner_end read_exit_status(int status);
+
 // Reads a wait status. The scanner ends with 0, or with 1 after a message
 // of its own; anything else is a problem the host reports.
 scanner_end read_wait_status(int wait_status);

@@ -19,7 +19,7 @@ namespace {
 
 scan_status scan_source(const source& from, const engine_set& engines, output_stream& out) {
   if (from.bytes()) return scan_source_bytes(from.path(), *from.bytes(), engines, out);
-  return scan_source_file(from.path(), engines, out);
+  return scan_source_file(from.path(), from.report_name(), engines, out);
 }
 
 }  // namespace

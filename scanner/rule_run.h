@@ -22,18 +22,26 @@ inline constexpr int exit_abnormal = 3;
 class source {
  public:
   // A file, read in text mode; the report names it by `path` as given.
-  static source file(const char* path) { return source(path, std::nullopt); }
+  static source file(const char* path) { return source(path, path, std::nullopt); }
+  // A file at `path` that the report names `report_name`, as if it had
+  // been given by that name.
+  static source file(const char* path, const char* report_name) {
+    return source(path, report_name, std::nullopt);
+  }
   // Bytes in memory, read as a file of these bytes is read; `name` stands
   // for the path in the report.
-  static source in_memory(const char* name, std::string_view bytes) { return source(name, bytes); }
+  static source in_memory(const char* name, std::string_view bytes) { return source(name, name, bytes); }
 
   const char* path() const { return path_; }
+  const char* report_name() const { return report_name_; }
   const std::optional<std::string_view>& bytes() const { return bytes_; }
 
  private:
-  source(const char* path, std::optional<std::string_view> bytes) : path_(path), bytes_(bytes) {}
+  source(const char* path, const char* report_name, std::optional<std::string_view> bytes)
+      : path_(path), report_name_(report_name), bytes_(bytes) {}
 
   const char* path_;
+  const char* report_name_;
   std::optional<std::string_view> bytes_;
 };
 

@@ -19,12 +19,12 @@ std::size_t block_size_for(std::size_t file_size, std::size_t block_size) {
 
 }  // namespace
 
-scan_status scan_source_file(const char* path, const engine_set& engines, output_stream& out,
-                             std::size_t block_size) {
+scan_status scan_source_file(const char* path, const char* report_name, const engine_set& engines,
+                             output_stream& out, std::size_t block_size) {
   auto file = text_file::open(path);
   if (!file) return scan_status::cannot_open;
   const matcher* engine = engines.for_source(file->size_hint());
-  report_line_writer writer(path, engines.table(), out);
+  report_line_writer writer(report_name, engines.table(), out);
   line_blocks blocks(*file, block_size_for(file->size_hint(), block_size));
   return scan_blocks(blocks, engine, writer, out);
 }

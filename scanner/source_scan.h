@@ -17,8 +17,9 @@ enum class scan_status { scanned, cannot_open, read_failed, write_failed };
 
 inline constexpr std::size_t default_block_size = 1 << 20;
 
-scan_status scan_source_file(const char* path, const engine_set& engines, output_stream& out,
-                             std::size_t block_size = default_block_size);
+// The report names the file `report_name`.
+scan_status scan_source_file(const char* path, const char* report_name, const engine_set& engines,
+                             output_stream& out, std::size_t block_size = default_block_size);
 
 // The walk of scan_source_file over blocks it has set up: each block to
 // `engine` (null when there is nothing to search for), its hits to `writer`,

@@ -4,7 +4,9 @@
 #      memcheck, every process of them (leaks count as errors);
 #   2. every fuzz target for a bounded time, failing on any finding;
 #   3. a fresh build with Debian's hardening flags, warnings as errors, and
-#      its test suite.
+#      its test suite;
+#   4. the tests of the host and of the scanner library's rule_run under
+#      ThreadSanitizer, for the scans that run on several threads at once.
 #
 # Usage: tools/run-hardening.sh [SECONDS_PER_FUZZ_TARGET]   (default 60)
 set -euo pipefail
@@ -64,9 +66,10 @@ valgrind_tests build/scanner_tests 'VelmirRun.*' || failed=1
 # descriptors, since valgrind keeps descriptors of its own and refuses to
 # lower the limit; and the tests of process limits: they run the host as
 # nobody, whose valgrind cannot take over the log that its launcher, under
-# the same pid, opened as root.
+# the same pid, opened as root. The comparison of the two roads runs large
+# outputs many times over; the in-process road runs here in HostRoad.*.
 valgrind_tests build/velmir_host_program_tests \
-  '*-HostRoad.AScannerThatFailsToStartStopsTheRunAndLeavesNothing:HostOwnFolder.*:HostRoad.FewFreeDescriptorsStillLeaveNothingBehind:HostRoad.AProcessLimitSlowsParallelRunsButCutsNothingShort:HostStartup.AWatchForSignalsThatCannotStartIsOneLineAndStatus2:HostRoad.AFolderThatCannotBeReadMakesTheSarifRunUnsuccessful' \
+  '*-HostRoads.*:HostRoad.AScannerThatFailsToStartStopsTheRunAndLeavesNothing:HostOwnFolder.*:HostRoad.FewFreeDescriptorsStillLeaveNothingBehind:HostRoad.AProcessLimitSlowsParallelRunsButCutsNothingShort:HostStartup.AWatchForSignalsThatCannotStartIsOneLineAndStatus2:HostRoad.AFolderThatCannotBeReadMakesTheSarifRunUnsuccessful' \
   || failed=1
 
 # A test may expect a child to fail, so the logs have the last word. A
@@ -127,6 +130,26 @@ if CFLAGS="$(debian_flags CFLAGS) $(debian_flags CPPFLAGS) -Werror" \
 else
   echo "The hardened build failed:" >&2
   grep -E -A5 "warning|error" build-hardened/build.log | head -n 60 >&2
+  failed=1
+fi
+
+# --- 4. ThreadSanitizer -------------------------------------------------------
+# The host's in-process scans on worker threads, and rule_run's scans from
+# several threads at once. Only the test programs that hold them are built,
+# so that this stays quick.
+echo "ThreadSanitizer: the host's tests and rule_run's..."
+host_suites='BlockTable|CapturePositions.*|CaptureSink|Cases/CapturePositions|CommandLine|DefaultPlaces|DosPath'
+host_suites+='|FileTable|GnuPrinter|HostContextScope|HostOwnFolder|HostRoads?|HostServices|HostStartup|InProcessEnd'
+host_suites+='|InProcessRoad|InterruptGuard|JsonPrinter|PrivateDir|ProgramPlaces|ProgressLine|RuleCheck|SarifPrinter'
+host_suites+='|ScanPipeline|SourceWalk'
+if cmake -S . -B build-tsan -DVELMIR_SANITIZE=thread -DBUILD_TESTING=ON >/dev/null &&
+    cmake --build build-tsan -j"$jobs" --target velmir_host_unit_tests velmir_host_program_tests scanner_tests \
+      >build-tsan/build.log 2>&1; then
+  TSAN_OPTIONS="halt_on_error=1${TSAN_OPTIONS:+:$TSAN_OPTIONS}" \
+    ctest --test-dir build-tsan --output-on-failure -j"$jobs" -R "^(RuleRun|$host_suites)\." || failed=1
+else
+  echo "The ThreadSanitizer build failed:" >&2
+  grep -E -A5 "warning|error" build-tsan/build.log | head -n 60 >&2
   failed=1
 fi
 

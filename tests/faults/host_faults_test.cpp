@@ -37,10 +37,12 @@ class HostFaults : public ::testing::Test {
 
   std::string path(const std::string& name) const { return dir_ / name; }
 
-  // A run of the host over three files, two scanners at a time, with the
-  // given call failing; "" fails nothing.
-  program_result run_host(const std::string& fault) {
-    return run_host(fault, {"--jobs", "2", path("rules.ini"), path("a.c"), path("b.c"), path("c.c")});
+  // A run of the host over three files, two scanners at a time, on the
+  // road that `road` chooses, with the given call failing; "" fails nothing.
+  program_result run_host_on(const std::vector<std::string>& road, const std::string& fault) {
+    std::vector<std::string> arguments = road;
+    arguments.insert(arguments.end(), {"--jobs", "2", path("rules.ini"), path("a.c"), path("b.c"), path("c.c")});
+    return run_host(fault, std::move(arguments));
   }
 
   program_result run_host(const std::string& fault, std::vector<std::string> arguments) {
@@ -83,8 +85,11 @@ class HostFaults : public ::testing::Test {
       EXPECT_EQ(result.exit_status, 2) << fault << "\n" << result.out << result.err;
       EXPECT_FALSE(result.err.empty()) << fault;
       std::istringstream lines(result.err);
+      // A scan that runs out of memory in the host's process ends as a
+      // velmir program does, with its own line.
       for (std::string line; std::getline(lines, line);)
-        EXPECT_TRUE(line.starts_with("velmir-host: ")) << fault << ": " << line;
+        EXPECT_TRUE(line.starts_with("velmir-host: ") || line == "Abnormal program termination\r")
+            << fault << ": " << line;
     }
   }
 
@@ -112,19 +117,26 @@ class HostFaults : public ::testing::Test {
   scratch_dir dir_;
 };
 
+// On both roads: velmir's own scanner in the host's process, and scanner
+// programs, which the host starts.
 TEST_F(HostFaults, EachFailingCallEndsCleanlyAndLeavesNothing) {
-  const program_result clean = run_host("");
-  ASSERT_EQ(clean.exit_status, 1) << clean.err;
-  ASSERT_EQ(clean.err, "");
-  ASSERT_NE(clean.out.find(path("c.c") + ":1:1: warning: strcpy("), std::string::npos) << clean.out;
-  const std::map<std::string, long> clean_counts = counts();
-  for (const char* kind : {"open", "close", "mkdtemp", "mkdir", "posix_spawn", "rename", "unlink"})
-    ASSERT_GT(clean_counts.at(kind), 0) << kind << ": the shim does not see these calls";
+  const std::vector<std::string> roads[] = {{}, {"--scanner", VELMIR_BINARY}};
+  for (const std::vector<std::string>& road : roads) {
+    const program_result clean = run_host_on(road, "");
+    ASSERT_EQ(clean.exit_status, 1) << clean.err;
+    ASSERT_EQ(clean.err, "");
+    ASSERT_NE(clean.out.find(path("c.c") + ":1:1: warning: strcpy("), std::string::npos) << clean.out;
+    std::map<std::string, long> clean_counts = counts();
+    std::vector<std::string> seen = {"open", "close", "mkdtemp", "mkdir"};
+    if (!road.empty()) seen.insert(seen.end(), {"posix_spawn", "rename", "unlink"});
+    for (const std::string& kind : seen)
+      ASSERT_GT(clean_counts[kind], 0) << kind << ": the shim does not see these calls";
 
-  for (const char* kind : call_kinds) {
-    for (long n = 1; n <= clean_counts.at(kind); ++n) {
-      const std::string fault = std::string(kind) + ":" + std::to_string(n);
-      expect_clean_or_reported(run_host(fault), clean, fault);
+    for (const char* kind : call_kinds) {
+      for (long n = 1; n <= clean_counts[kind]; ++n) {
+        const std::string fault = std::string(kind) + ":" + std::to_string(n);
+        expect_clean_or_reported(run_host_on(road, fault), clean, fault);
+      }
     }
   }
 }

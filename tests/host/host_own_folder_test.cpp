@@ -1,5 +1,5 @@
-// Without /proc the host still finds its own scanner and filter library
-// and never takes them from the folder it is run in.
+// Without /proc the host still finds its own filter library, scans in its
+// own process, and never takes either from the folder it is run in.
 #include <sys/stat.h>
 
 #include "host_program_fixture.h"

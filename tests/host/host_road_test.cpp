@@ -1,5 +1,6 @@
-// The whole road: host -> scanner -> capture file -> filter library -> host,
-// with the scanner and filter library beside the host in the build folder.
+// The whole road: host -> scanner -> capture -> filter library -> host, with
+// velmir's own scanner in the host's process and the filter library beside
+// the host in the build folder; --scanner where a scanner program is the point.
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
@@ -389,6 +390,53 @@ TEST_F(HostRoad, AFilterThatExitsInItsRunLeavesNothingAndGivesStatus2) {
   EXPECT_EQ(result.exit_status, 2);
 }
 
+// In the host's own process, scans that wait on a FIFO whose writer
+// writes nothing hold up neither an interrupt nor a filter that ends the
+// process.
+class InProcessEnd : public HostRoad {
+ protected:
+  InProcessEnd() {
+    EXPECT_EQ(::mkfifo(in_tree("wait.c").c_str(), 0600), 0);
+    writer = ::open(in_tree("wait.c").c_str(), O_RDWR | O_CLOEXEC);
+    EXPECT_GE(writer, 0);
+  }
+  ~InProcessEnd() override { ::close(writer); }
+
+  // Whether the host has the FIFO open.
+  bool scan_waits(pid_t host_pid) const {
+    const std::string fds = "/proc/" + std::to_string(host_pid) + "/fd";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
+      std::error_code unreadable;
+      if (std::filesystem::read_symlink(entry.path(), unreadable) == in_tree("wait.c")) return true;
+    }
+    return false;
+  }
+
+  int writer = -1;
+};
+
+TEST_F(InProcessEnd, ASignalEndsTheRunAndLeavesNothing) {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    const pid_t pid = start_program({HOST_PROGRAM, "--jobs", "2", "rules.ini", "wait.c", "wait.c"}, tree(),
+                                    tmp.path(), io.path());
+    ASSERT_TRUE(soon([&] { return scan_waits(pid); })) << "no scan opened the FIFO";
+    ::kill(pid, signal_number);
+    const program_result result = finish_program(pid, io.path());
+    EXPECT_EQ(result.signal, signal_number);
+    EXPECT_TRUE(entries_of(tmp.path()).empty()) << "the private directory is gone";
+  }
+}
+
+TEST_F(InProcessEnd, AFilterThatExitsInItsRunLeavesNothingAndGivesStatus2) {
+  write_file(in_tree("a.c"), "NAME\n");
+  const program_result result =
+      host({"--jobs", "4", "--filter", EXIT_FILTER, "rules.ini", "a.c", "wait.c", "wait.c", "wait.c"});
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "velmir-host: the filter ended the process during a run\n");
+  EXPECT_EQ(result.exit_status, 2);
+}
+
 // The limit of open files under which a program started by this test has
 // exactly `free` descriptors left: those it inherits keep their numbers,
 // which may lie anywhere.
@@ -449,16 +497,21 @@ TEST_F(HostRoad, ASignalIgnoredOnEntryStaysIgnoredInTheHostAndItsScanners) {
 
 // Root has no process limit; nobody has, and a few processes more than the
 // host's two (itself and its watch for signals) leave room for fewer
-// scanners than asked for. The others wait for a scanner to end.
+// scanners, or scanning threads, than asked for. The scanners that cannot
+// start wait for one to end; the threads that cannot start are done without.
 TEST_F(HostRoad, AProcessLimitSlowsParallelRunsButCutsNothingShort) {
   if (!can_run_as_nobody()) GTEST_SKIP() << "running as root, and " << setpriv_program << " is missing";
   for (int index = 0; index < 40; ++index) write_file(in_tree("src/f" + std::to_string(index) + ".c"), "NAME\n");
-  const program_result limited =
-      host_as_nobody({"/usr/bin/prlimit", "--nproc=6", "--"}, {"--jobs", "8", "rules.ini", "src"});
-  EXPECT_EQ(limited.err, "");
-  EXPECT_EQ(limited.exit_status, 1);
-  EXPECT_EQ(lines_of(limited.out).size(), 40u);
-  EXPECT_EQ(limited.out, host({"--jobs", "1", "rules.ini", "src"}).out);
+  const std::string expected = host({"--jobs", "1", "rules.ini", "src"}).out;
+  for (const std::vector<std::string>& road : {std::vector<std::string>{}, {"--scanner", SCANNER_PROGRAM}}) {
+    std::vector<std::string> arguments = road;
+    arguments.insert(arguments.end(), {"--jobs", "8", "rules.ini", "src"});
+    const program_result limited = host_as_nobody({"/usr/bin/prlimit", "--nproc=6", "--"}, arguments);
+    EXPECT_EQ(limited.err, "");
+    EXPECT_EQ(limited.exit_status, 1);
+    EXPECT_EQ(lines_of(limited.out).size(), 40u);
+    EXPECT_EQ(limited.out, expected);
+  }
 }
 
 TEST_F(HostRoad, ProgressShowsOnATerminalAndIsErasedAtTheEnd) {

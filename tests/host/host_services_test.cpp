@@ -78,9 +78,37 @@ TEST_F(HostServices, CaptureOnDriveCIsOpenedReadClosedAndDeleted) {
   EXPECT_EQ(context.errors, std::vector<host_error>{});
 }
 
+// A capture of the in-process road: read through its handle as a file is,
+// still to its end when deleted while open, and gone from memory then.
+TEST_F(HostServices, ACaptureInMemoryIsServedAsAFileAndDeletedFromMemory) {
+  const std::string capture = drive_c() + "/$$pipe$$.qz$";
+  context.captures.place(capture, std::make_shared<const std::string>("=a.c~1~2~x\r\n"));
+  const int16_t handle = open_file(VELMIR_CAPTURE_PATH, 2);
+  ASSERT_EQ(handle, 0);
+  EXPECT_EQ(open_file(VELMIR_CAPTURE_PATH, 1), 1);
+  char buffer[7000];
+  EXPECT_EQ(read_file(1, buffer, 7000), -1) << "opened for writing only";
+  EXPECT_EQ(close_file(1), 1);
+  EXPECT_EQ(open_file(VELMIR_CAPTURE_PATH, 3), -1) << "no such mode";
+  EXPECT_EQ(read_file(handle, buffer, 5), 5);
+  EXPECT_EQ(std::string(buffer, 5), "=a.c~");
+  EXPECT_EQ(delete_file(VELMIR_CAPTURE_PATH), 1);
+  EXPECT_EQ(read_file(handle, buffer, 7000), 7);
+  EXPECT_EQ(std::string(buffer, 7), "1~2~x\r\n");
+  EXPECT_EQ(read_file(handle, buffer, 7000), 0);
+  EXPECT_EQ(close_file(handle), 1);
+  EXPECT_EQ(context.captures.find(capture), nullptr);
+  EXPECT_EQ(open_file(VELMIR_CAPTURE_PATH, 2), -1) << "gone";
+  EXPECT_EQ(delete_file(VELMIR_CAPTURE_PATH), 0) << "gone";
+  EXPECT_EQ(test::entries_of(drive_c()), std::vector<std::string>()) << "nothing on disk";
+  EXPECT_EQ(context.errors, std::vector<host_error>{});
+}
+
 TEST_F(HostServices, PathsOffDriveCAreRefusedAndTouchNothing) {
   write_file(dir / "outside", "keep");
   write_file(drive_c() + "/inside", "keep");
+  // Captures in memory are reached by drive C: paths alone.
+  context.captures.place(dir / "outside", std::make_shared<const std::string>("kept"));
   const char* refused[] = {"c:\\..\\outside", "d:\\inside", "inside", "\\inside",
                            "c:\\x\\..\\..\\outside", "c:/inside"};
   for (const char* path : refused) {
@@ -90,6 +118,7 @@ TEST_F(HostServices, PathsOffDriveCAreRefusedAndTouchNothing) {
   EXPECT_EQ(open_file(nullptr, 0), -1);
   EXPECT_EQ(delete_file(nullptr), 0);
   EXPECT_EQ(test::read_file(dir / "outside"), "keep");
+  EXPECT_NE(context.captures.find(dir / "outside"), nullptr);
   EXPECT_EQ(test::read_file(drive_c() + "/inside"), "keep");
   ASSERT_EQ(context.errors.size(), 2 * std::size(refused) + 2);
   EXPECT_EQ(context.errors[0].message(), "open_file: path \"c:\\..\\outside\" refused: it holds \"..\"");

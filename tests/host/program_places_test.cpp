@@ -38,7 +38,7 @@ TEST(ProgramPlaces, TheHostIsFoundByAnAbsolutePathOrNotAtAll) {
     if (test.expected == nullptr) {
       ASSERT_FALSE(found.ok()) << shown;
       const std::string& message = found.error().message();
-      EXPECT_NE(message.find("give --scanner and --filter"), std::string::npos) << message;
+      EXPECT_NE(message.find("give --filter"), std::string::npos) << message;
     } else {
       ASSERT_TRUE(found.ok()) << shown;
       EXPECT_EQ(found.value(), test.expected) << shown;
@@ -55,7 +55,6 @@ class DefaultPlaces : public ::testing::Test {
 TEST_F(DefaultPlaces, InstalledTheFilterComesFromTheLibraryFolder) {
   test::write_file(at("usr/lib/x86_64-linux-gnu/velmir/libvelmirdl.so"), "");
   const program_places places = default_places(at("usr/bin/velmir-host"), {"bin", "lib/x86_64-linux-gnu"});
-  EXPECT_EQ(places.scanner, at("usr/bin/velmir"));
   EXPECT_EQ(places.filter, at("usr/lib/x86_64-linux-gnu/velmir/libvelmirdl.so"));
 }
 
@@ -65,14 +64,13 @@ TEST_F(DefaultPlaces, AnyBindirIsMatchedPartForPart) {
   EXPECT_EQ(places.filter, at("opt/lib/velmir/libvelmirdl.so"));
 }
 
-TEST_F(DefaultPlaces, OtherwiseBothLieBesideTheHost) {
+TEST_F(DefaultPlaces, OtherwiseTheFilterLiesBesideTheHost) {
   // A build folder, one that happens to be called bin, and an installed
   // host whose library folder lacks the filter.
   test::write_file(at("build/lib/velmir/libvelmirdl.so"), "");
   test::write_file(at("x/lib/velmir/libvelmirdl.so"), "");
   for (const char* folder : {"build", "bin", "x/sbin"}) {
     const program_places places = default_places(at(std::string(folder) + "/velmir-host"), {"bin", "lib"});
-    EXPECT_EQ(places.scanner, at(std::string(folder) + "/velmir"));
     EXPECT_EQ(places.filter, at(std::string(folder) + "/libvelmirdl.so"));
   }
 }

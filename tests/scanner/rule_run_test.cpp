@@ -113,6 +113,26 @@ TEST_F(RuleRun, GivesTheProgramsBytesAndStatusForFilesAndMemory) {
   }
 }
 
+// A file read at one path and named by another gives what the program
+// gives when it is handed the other name, a link to the file.
+TEST_F(RuleRun, AFileNamedApartGivesWhatTheProgramGivesForThatName) {
+  const std::string rules = rules_with("Foo=1;t\n");
+  const std::string named = path_of("s-0");
+  for (const std::optional<std::string>& source_text : {std::optional<std::string>("x Foo\n"), std::optional<std::string>()}) {
+    const std::string source = source_text ? write_file("a~b.c", *source_text) : path_of("absent.c");
+    std::filesystem::remove(named);
+    std::filesystem::create_symlink(source, named);
+    const run_result expected = program(rules, named);
+    const velmir::rule_run run = velmir::rule_run::load(rules.c_str());
+    const library_run got = scan_into_memory(run, velmir::source::file(source.c_str(), named.c_str()));
+    EXPECT_EQ(got.out, expected.out) << source;
+    EXPECT_EQ(got.status, expected.status) << source;
+    if (source_text) {
+      EXPECT_NE(got.out.find("=" + named + "~"), std::string::npos);
+    }
+  }
+}
+
 TEST_F(RuleRun, AFailedWriteOfTheSinkEndsLikeTheProgram) {
   const std::string rules = rules_with("Foo=1;t\n");
   const std::string source = write_file("a.c", "Foo\n");

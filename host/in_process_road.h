@@ -1,0 +1,87 @@
+// Scans each source file with velmir's own scanner in this process: the
+// rule file loaded once, up to a number of scans at once on worker threads
+// ahead of the filter, each into a capture in memory (or, when it is large,
+// a file in the private directory). The filter reads the capture as it
+// would read a spawned scanner's, through the host's file services.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/capture_sink.h"
+#include "host/in_process_end.h"
+#include "host/memory_captures.h"
+#include "host/scan_road.h"
+#include "scanner/rule_run.h"
+
+namespace velmir::host {
+
+class in_process_road final : public scan_road {
+ public:
+  // rules, sources and captures must outlive the road. capture_dir holds
+  // the captures past memory_limit bytes, and the captures that wait in
+  // memory hold up further scans once they reach that much together;
+  // alias_dir names the sources whose paths a report line cannot carry, as
+  // the spawned road does; width is how many scans may run at once.
+  in_process_road(const velmir::rule_run& rules, const std::vector<std::string>& sources,
+                  std::string capture_dir, std::string alias_dir, int width, memory_captures& captures,
+                  std::size_t memory_limit = capture_memory_limit);
+  // Lets the scans in progress end, starts no more, and waits for them.
+  ~in_process_road() override;
+  in_process_road(const in_process_road&) = delete;
+  in_process_road& operator=(const in_process_road&) = delete;
+
+  // Places the capture in memory at output_path, or moves a large one's
+  // file there.
+  outcome run_into(std::size_t index, const std::string& output_path) override;
+
+ private:
+  struct finished_scan {
+    in_process_scan scan;
+    memory_captures::bytes memory;  // null when the capture went to a file
+    host_status problem;            // the capture file could not be made
+  };
+  struct job {
+    std::optional<finished_scan> finished;
+    bool handed_over = false;
+  };
+
+  std::string capture_path(std::size_t index) const;
+  finished_scan scan(std::size_t index) const;
+  bool may_start_one() const;  // under lock_
+  void work();
+  void finish(std::size_t index, finished_scan finished);  // under lock_
+  outcome hand_over(std::size_t index, finished_scan finished, const std::string& output_path);
+
+  const velmir::rule_run& rules_;
+  const std::vector<std::string>& sources_;
+  const std::string capture_dir_;
+  const std::string alias_dir_;
+  memory_captures& captures_;
+  const std::size_t memory_limit_;
+  // Captures that may wait for the filter at most, so that one slow file
+  // cannot pile up the captures of all the others.
+  const std::size_t lookahead_;
+  // The bytes of waiting captures in memory past which no scan starts but
+  // the one the filter waits for.
+  const std::size_t memory_budget_;
+  bool placed_a_file_ = false;  // a capture file was moved to an output path
+
+  std::mutex lock_;
+  std::condition_variable scan_done_;
+  std::condition_variable more_wanted_;
+  std::vector<job> jobs_;
+  std::size_t next_to_start_ = 0;
+  std::size_t wanted_ = 0;  // the file the filter waits for or will ask for next
+  std::size_t held_bytes_ = 0;  // of the finished captures in memory not handed over
+  bool stopping_ = false;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace velmir::host

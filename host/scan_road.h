@@ -1,0 +1,30 @@
+// How the host has each source file scanned for the filter's run_program:
+// by a scanner program per file (scan_pipeline) or by velmir's own scanner
+// in this process (in_process_road). Either runs scans ahead of the filter
+// and hands one capture over at a time, in input order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "host/host_error.h"
+
+namespace velmir::host {
+
+class scan_road {
+ public:
+  virtual ~scan_road() = default;
+
+  struct outcome {
+    int16_t status;       // the scanner's exit status; negative when it never ran
+    host_status problem;  // what went wrong, for the host to report
+    bool could_not_start; // no scanner will start: the host stops after this run
+  };
+
+  // Waits for the scan of source number `index` and places its capture at
+  // output_path. Each index is asked for once, in increasing order.
+  virtual outcome run_into(std::size_t index, const std::string& output_path) = 0;
+};
+
+}  // namespace velmir::host

@@ -1,0 +1,118 @@
+// The in-process road against the spawned one: the host with velmir's own
+// scanner in its process (the default) gives exactly what it gives when it
+// starts the built velmir for each file, one at a time.
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "host_program_fixture.h"
+
+namespace velmir::host::test {
+namespace {
+
+const char* const other_sections = "[MESSAGES]\n[STRUCTURES]\n[CONSTANTS]\n[CUSTOM]\n[INTERNATIONAL]\n[WARNINGS]\n";
+
+// Where two outputs part, with a little of each from there; empty when
+// they are equal. The outputs are too long for a diff of their lines.
+std::string where_they_part(const std::string& got, const std::string& expected) {
+  if (got == expected) return "";
+  std::size_t at = 0;
+  while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
+  const std::size_t from = at < 80 ? 0 : at - 80;
+  return "they part at byte " + std::to_string(at) + ":\n  got      " + got.substr(from, 200) +
+         "\n  expected " + expected.substr(from, 200);
+}
+
+class HostRoads : public HostProgram {
+ protected:
+  void write_rules(const std::string& name, const std::string& apis) {
+    write_file(in_tree(name), "[APIS]\n" + apis + other_sections);
+  }
+
+  // Runs the host once per road and form and requires the same output;
+  // gives the spawned road's in the gnu form.
+  program_result expect_equal_roads(const std::vector<std::string>& arguments) {
+    program_result gnu;
+    for (const char* format : {"gnu", "json", "sarif"}) {
+      const program_result spawned = run({"--format", format, "--jobs", "1", "--scanner", SCANNER_PROGRAM}, arguments);
+      if (format == std::string("gnu")) gnu = spawned;
+      for (const char* jobs : {"1", "4"}) {
+        const program_result in_process = run({"--format", format, "--jobs", jobs}, arguments);
+        EXPECT_EQ(where_they_part(in_process.out, spawned.out), "") << format << " --jobs " << jobs;
+        EXPECT_EQ(where_they_part(in_process.err, spawned.err), "") << format << " --jobs " << jobs;
+        EXPECT_EQ(in_process.exit_status, spawned.exit_status) << format << " --jobs " << jobs;
+      }
+    }
+    return gnu;
+  }
+
+  // A FIFO among the arguments gets a line for each run: written before the
+  // host starts, its writer kept open until the line is read (or the host
+  // has ended), so that the scan reads the line and then its end.
+  program_result run(std::vector<std::string> options, const std::vector<std::string>& arguments) {
+    options.insert(options.end(), arguments.begin(), arguments.end());
+    if (fifo.empty()) return host(options);
+    const int fd = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::write(fd, "  NAME(fifo);\n", 14), 14);
+    std::atomic<bool> host_ended = false;
+    std::thread writer([&] {
+      int unread = 1;
+      while (!host_ended && ::ioctl(fd, FIONREAD, &unread) == 0 && unread > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ::close(fd);
+    });
+    program_result result = host(options);
+    host_ended = true;
+    writer.join();
+    return result;
+  }
+
+  std::string fifo;
+};
+
+TEST_F(HostRoads, TheDefaultRoadGivesWhatTheSpawnedScannerGives) {
+  write_rules("rules.ini", "NAME=1;TEXT;FIX\nLONG=1;" + std::string(150, 't') + ";FIX\nCR=1;c\n");
+  write_file(in_tree("src/a.c"), std::string(11, '\n') + "    NAME(x); LONG\n");
+  write_file(in_tree("src/a~b.c"), "NAME\n");
+  write_file(in_tree("src/new\nline.c"), "x NAME\n");
+  write_file(in_tree("src/" + std::string(130, 'p') + ".c"), "LONG NAME\n");
+  write_file(in_tree("src/binary.c"), "NAME\n" + std::string(1, '\0'));
+  write_file(in_tree("src/.hidden.c"), "NAME\n");
+  write_file(in_tree("src/text-mode.c"), "Fo\rNAME CR\r\n NAME\x1a NAME\n");
+  write_file(in_tree("src/big.c"), std::string(32767, '\n') + std::string(40000, ' ') + "NAME\n" +
+                                       std::string(32768, '\n') + "NAME LONG\n");
+  std::string many;
+  for (int line = 0; line < 110000; ++line) many += "NAME\n";
+  write_file(in_tree("src/many.c"), many);  // a capture past what the host holds in memory
+  std::filesystem::create_directories(in_tree("src/folder.c"));
+  fifo = in_tree("fifo.c");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const program_result spawned = expect_equal_roads({"rules.ini", "src", "missing.c", "src/binary.c",
+                                                     "src/.hidden.c", "fifo.c", std::string(140, 'm') + ".c",
+                                                     "src/a~b.c"});
+  // All of it reached the output.
+  for (const char* hit : {"src/new\nline.c:1:3: ", "src/many.c:110000:1: ", "fifo.c:1:3: ",
+                                 "src/.hidden.c:1:1: ", "src/big.c:32768:40001: ", "src/text-mode.c:2:2: "})
+    EXPECT_NE(spawned.out.find(hit), std::string::npos) << hit;
+  EXPECT_NE(spawned.err.find("velmir-host: missing.c: File not found!\n"), std::string::npos);
+  EXPECT_EQ(spawned.exit_status, 2);
+}
+
+TEST_F(HostRoads, ARuleFileThatDoesNotLoadEndsBothRoadsAlike) {
+  write_file(in_tree("a.c"), "NAME\n");
+  write_file(in_tree("no-warnings.ini"), "[APIS]\nNAME=1;TEXT;FIX\n[MESSAGES]\n");
+  std::string too_many;
+  for (int entry = 0; entry <= 5000; ++entry) too_many += "NAME" + std::to_string(entry) + "=1;TEXT;FIX\n";
+  write_rules("too-many.ini", too_many);
+  std::filesystem::create_directories(in_tree("folder.ini"));
+  for (const char* rules : {"missing.ini", "no-warnings.ini", "too-many.ini", "folder.ini"})
+    expect_equal_roads({rules, "a.c", "missing.c"});
+}
+
+}  // namespace
+}  // namespace velmir::host::test
