@@ -418,11 +418,10 @@ class InProcessEnd : public HostRoad {
 
 TEST_F(InProcessEnd, ASignalEndsTheRunAndLeavesNothing) {
   for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-    const pid_t pid = start_program({HOST_PROGRAM, "--jobs", "2", "rules.ini", "wait.c", "wait.c"}, tree(),
-                                    tmp.path(), io.path());
-    ASSERT_TRUE(soon([&] { return scan_waits(pid); })) << "no scan opened the FIFO";
-    ::kill(pid, signal_number);
-    const program_result result = finish_program(pid, io.path());
+    running_program started({HOST_PROGRAM, "--jobs", "2", "rules.ini", "wait.c", "wait.c"}, in_the_tree());
+    ASSERT_TRUE(soon([&] { return scan_waits(started.pid()); })) << "no scan opened the FIFO";
+    ::kill(started.pid(), signal_number);
+    const program_result result = started.finish();
     EXPECT_EQ(result.signal, signal_number);
     EXPECT_TRUE(entries_of(tmp.path()).empty()) << "the private directory is gone";
   }

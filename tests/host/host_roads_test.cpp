@@ -11,7 +11,7 @@
 
 #include "host_program_fixture.h"
 
-namespace velmir::host::test {
+namespace velmir::test {
 namespace {
 
 const char* const other_sections = "[MESSAGES]\n[STRUCTURES]\n[CONSTANTS]\n[CUSTOM]\n[INTERNATIONAL]\n[WARNINGS]\n";
@@ -115,4 +115,4 @@ TEST_F(HostRoads, ARuleFileThatDoesNotLoadEndsBothRoadsAlike) {
 }
 
 }  // namespace
-}  // namespace velmir::host::test
+}  // namespace velmir::test

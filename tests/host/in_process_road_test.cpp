@@ -11,7 +11,8 @@
 
 #include "host/capture_sink.h"
 #include "host_error_printing.h"
-#include "host_test_support.h"
+#include "support/files.h"
+#include "support/scratch_dir.h"
 
 namespace velmir::host {
 namespace {

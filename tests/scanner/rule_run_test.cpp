@@ -122,11 +122,11 @@ TEST_F(RuleRun, AFileNamedApartGivesWhatTheProgramGivesForThatName) {
     const std::string source = source_text ? write_file("a~b.c", *source_text) : path_of("absent.c");
     std::filesystem::remove(named);
     std::filesystem::create_symlink(source, named);
-    const run_result expected = program(rules, named);
+    const program_result expected = program(rules, named);
     const velmir::rule_run run = velmir::rule_run::load(rules.c_str());
     const library_run got = scan_into_memory(run, velmir::source::file(source.c_str(), named.c_str()));
     EXPECT_EQ(got.out, expected.out) << source;
-    EXPECT_EQ(got.status, expected.status) << source;
+    EXPECT_EQ(got.status, expected.exit_status) << source;
     if (source_text) {
       EXPECT_NE(got.out.find("=" + named + "~"), std::string::npos);
     }
