@@ -3,10 +3,10 @@
 #   1. the end-to-end tests of the scanner and the host under valgrind
 #      memcheck, every process of them (leaks count as errors);
 #   2. every fuzz target for a bounded time, failing on any finding;
-#   3. a fresh build with Debian's hardening flags, warnings as errors, and
-#      its test suite;
-#   4. the tests of the host and of the scanner library's rule_run under
+#   3. the tests of the host and of the scanner library's rule_run under
 #      ThreadSanitizer, for the scans that run on several threads at once.
+# (The build of tools/run-tests.sh has Debian's hardening flags and turns
+# warnings into errors.)
 #
 # Usage: tools/run-hardening.sh [SECONDS_PER_FUZZ_TARGET]   (default 60)
 set -euo pipefail
@@ -114,26 +114,7 @@ for target in scan capture_lines dos_path; do
   fi
 done
 
-# --- 3. Debian's hardening flags -------------------------------------------
-# As a package build gets them. CMake reads no CPPFLAGS (where
-# _FORTIFY_SOURCE is), so they join CFLAGS and CXXFLAGS, as Debian's own
-# tools do. The flags count only when a build folder is configured first.
-debian_flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
-rm -rf build-hardened
-echo "Hardened build, warnings as errors..."
-if CFLAGS="$(debian_flags CFLAGS) $(debian_flags CPPFLAGS) -Werror" \
-    CXXFLAGS="$(debian_flags CXXFLAGS) $(debian_flags CPPFLAGS) -Werror" \
-    LDFLAGS="$(debian_flags LDFLAGS)" \
-    cmake -S . -B build-hardened -DBUILD_TESTING=ON >/dev/null &&
-    cmake --build build-hardened -j"$jobs" >build-hardened/build.log 2>&1; then
-  ctest --test-dir build-hardened --output-on-failure -j"$jobs" || failed=1
-else
-  echo "The hardened build failed:" >&2
-  grep -E -A5 "warning|error" build-hardened/build.log | head -n 60 >&2
-  failed=1
-fi
-
-# --- 4. ThreadSanitizer -------------------------------------------------------
+# --- 3. ThreadSanitizer -------------------------------------------------------
 # The host's in-process scans on worker threads, and rule_run's scans from
 # several threads at once. Only the test programs that hold them are built,
 # so that this stays quick.
