@@ -185,7 +185,8 @@ int run_host(const host_options& options) {
     return exit_trouble;
   }
 
-  const walked_sources walked = walk_sources(options.paths, files_left_out_of_walks(options.rules));
+  // --jobs bounds the walk's probes too, so that --jobs 1 keeps to one core.
+  const walked_sources walked = walk_sources(options.paths, files_left_out_of_walks(options.rules), options.jobs);
   for (const host_error& walk_error : walked.errors) report_error(walk_error);
 
   const result<std::unique_ptr<private_dir>> directory = private_dir::make();
