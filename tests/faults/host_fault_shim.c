@@ -81,6 +81,28 @@ int open64(const char* path, int flags, ...) {
   return REAL(open64)(path, flags, mode);
 }
 
+/* What _FORTIFY_SOURCE makes of an open whose flags are not known when it
+ * is compiled, and of a read into a buffer of known size, as in a package
+ * build. */
+int __open_2(const char* path, int flags);
+int __open64_2(const char* path, int flags);
+ssize_t __read_chk(int fd, void* buffer, size_t bytes, size_t buffer_size);
+
+int __open_2(const char* path, int flags) {
+  if (fails(open_call)) return errno = EACCES, -1;
+  return REAL(__open_2)(path, flags);
+}
+
+int __open64_2(const char* path, int flags) {
+  if (fails(open_call)) return errno = EACCES, -1;
+  return REAL(__open64_2)(path, flags);
+}
+
+ssize_t __read_chk(int fd, void* buffer, size_t bytes, size_t buffer_size) {
+  if (fails(read_call)) return errno = EIO, -1;
+  return REAL(__read_chk)(fd, buffer, bytes, buffer_size);
+}
+
 ssize_t read(int fd, void* buffer, size_t bytes) {
   if (fails(read_call)) return errno = EIO, -1;
   return REAL(read)(fd, buffer, bytes);
