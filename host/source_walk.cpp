@@ -13,40 +13,12 @@
 #include <thread>
 #include <unistd.h>
 
+#include "host/folder_entries.h"
+
 namespace velmir::host {
 namespace {
 
 constexpr std::size_t binary_probe_size = 8192;
-
-// A name in a folder with what readdir tells of it, so that most entries
-// need no lstat of their own.
-struct folder_entry {
-  std::string name;
-  unsigned char type;  // DT_*, DT_UNKNOWN where the file system does not say
-  ino_t inode;
-};
-
-// The entries of folder but hidden ones (with "." and ".."). The folder is
-// closed again before any entry is looked into, so that the listing of a
-// tree holds one descriptor at a time. The entries read before an error are
-// kept.
-std::error_code entries_in(const std::string& folder, std::vector<folder_entry>& entries) {
-  const auto last_error = [] { return std::error_code(errno, std::generic_category()); };
-  DIR* directory = ::opendir(folder.c_str());
-  if (directory == nullptr) return last_error();
-  std::error_code error;
-  while (true) {
-    errno = 0;
-    const dirent* entry = ::readdir(directory);
-    if (entry == nullptr) {
-      if (errno != 0) error = last_error();
-      break;
-    }
-    if (entry->d_name[0] != '.') entries.push_back({entry->d_name, entry->d_type, entry->d_ino});
-  }
-  if (::closedir(directory) != 0 && !error) error = last_error();
-  return error;
-}
 
 enum class probe_result : unsigned char { text, binary, no_descriptor_free };
 
@@ -127,6 +99,8 @@ void collect(const std::string& folder, const std::vector<file_identity>& left_o
              std::vector<std::string>& files, std::vector<host_error>& errors) {
   std::vector<folder_entry> entries;
   const std::error_code read_error = entries_in(folder, entries);
+  // Hidden names are left out.
+  std::erase_if(entries, [](const folder_entry& entry) { return entry.name.front() == '.'; });
   std::vector<std::string> folders;
   for (const folder_entry& entry : entries) {
     std::string path = joined(folder, entry.name);

@@ -1,4 +1,4 @@
-#include "host/folder_names.h"
+#include "host/folder_entries.h"
 
 #include <cerrno>
 #include <cstring>
@@ -6,7 +6,7 @@
 
 namespace velmir::host {
 
-std::error_code names_in(const std::string& folder, std::vector<std::string>& names) {
+std::error_code entries_in(const std::string& folder, std::vector<folder_entry>& entries) {
   const auto last_error = [] { return std::error_code(errno, std::generic_category()); };
   DIR* directory = ::opendir(folder.c_str());
   if (directory == nullptr) return last_error();
@@ -19,7 +19,7 @@ std::error_code names_in(const std::string& folder, std::vector<std::string>& na
       break;
     }
     if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-      names.emplace_back(entry->d_name);
+      entries.push_back({entry->d_name, entry->d_type, entry->d_ino});
   }
   if (::closedir(directory) != 0 && !error) error = last_error();
   return error;
