@@ -5,6 +5,7 @@
 
 #include "scanner/input/line_blocks.h"
 #include "scanner/input/text_file.h"
+#include "scanner/report/long_line_hits.h"
 #include "scanner/report/report_line_writer.h"
 
 namespace velmir {
@@ -25,22 +26,35 @@ scan_status scan_source_file(const char* path, const char* report_name, const en
   if (!file) return scan_status::cannot_open;
   const matcher* engine = engines.for_source(file->size_hint());
   report_line_writer writer(report_name, engines.table(), out);
-  line_blocks blocks(*file, block_size_for(file->size_hint(), block_size));
-  return scan_blocks(blocks, engine, writer, out);
+  line_blocks blocks(*file, block_size_for(file->size_hint(), block_size), longest_name(engines.table()));
+  return scan_blocks(blocks, engine, writer, engines.table(), out);
+}
+
+std::size_t longest_name(const rule_table& table) {
+  std::size_t longest = 0;
+  for (const rule_entry& entry : table) longest = std::max(longest, entry.name.size());
+  return longest;
 }
 
 scan_status scan_blocks(line_blocks& blocks, const matcher* engine, report_line_writer& writer,
-                        const output_stream& out) {
+                        const rule_table& table, const output_stream& out) {
+  long_line_hits pieces(table, writer);
   std::size_t next_line = 1;
   std::string_view block;
   read_status status;
   while ((status = blocks.next(block)) == read_status::more) {
     if (engine) {
       writer.set_first_line(next_line);
-      engine->scan(block, writer);
+      if (!blocks.first_line_continued() && !blocks.last_line_goes_on()) {
+        engine->scan(block, writer);
+      } else {
+        pieces.begin_block(blocks.repeated(), blocks.first_line_offset());
+        engine->scan(block, pieces);
+        if (!blocks.last_line_goes_on() && !out.failed()) pieces.release();
+      }
       if (out.failed()) return scan_status::write_failed;
     }
-    next_line += count_lines(block);
+    next_line += count_lines(block) - (blocks.last_line_goes_on() ? 1 : 0);
   }
   return status == read_status::error ? scan_status::read_failed : scan_status::scanned;
 }

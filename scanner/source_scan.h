@@ -10,6 +10,7 @@
 #include "scanner/input/line_blocks.h"
 #include "scanner/report/output_stream.h"
 #include "scanner/report/report_line_writer.h"
+#include "scanner/rules/rule_table.h"
 
 namespace velmir {
 
@@ -21,10 +22,15 @@ inline constexpr std::size_t default_block_size = 1 << 20;
 scan_status scan_source_file(const char* path, const char* report_name, const engine_set& engines,
                              output_stream& out, std::size_t block_size = default_block_size);
 
+// How far the pieces of a long line overlap for the names of `table`.
+std::size_t longest_name(const rule_table& table);
+
 // The walk of scan_source_file over blocks it has set up: each block to
 // `engine` (null when there is nothing to search for), its hits to `writer`,
-// which writes to `out`; stops once `out` has failed.
-scan_status scan_blocks(line_blocks& blocks, const matcher* engine, report_line_writer& writer, const output_stream& out);
+// which writes to `out`; stops once `out` has failed. `blocks` overlap their
+// pieces of a long line by longest_name(table).
+scan_status scan_blocks(line_blocks& blocks, const matcher* engine, report_line_writer& writer,
+                        const rule_table& table, const output_stream& out);
 
 // The bytes of a source in memory, read as a text file is read; `name`
 // stands for its path in the report.

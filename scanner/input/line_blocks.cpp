@@ -10,15 +10,27 @@
 namespace velmir {
 
 read_status line_blocks::next(std::string_view& block) {
-  buffer_.erase(0, handed_out_);
+  line_continued_ = line_goes_on_;
+  if (line_continued_) {
+    repeated_ = std::min(overlap_, handed_out_);
+    line_offset_ += handed_out_ - repeated_;
+  } else {
+    repeated_ = 0;
+    line_offset_ = 0;
+  }
+  buffer_.erase(0, handed_out_ - repeated_);
   handed_out_ = 0;
+  line_goes_on_ = false;
   auto read_more = [this](std::size_t bytes) {
     read_status status = file_.read_some(buffer_, bytes);
     if (status == read_status::end) file_ended_ = true;
     return status != read_status::error;
   };
-  while (!file_ended_ && buffer_.size() < block_size_) {
-    if (!read_more(block_size_ - buffer_.size())) return read_status::error;
+  // Past the repeated bytes a piece holds a whole block, so every piece
+  // moves on.
+  const std::size_t full = repeated_ + block_size_;
+  while (!file_ended_ && buffer_.size() < full) {
+    if (!read_more(full - buffer_.size())) return read_status::error;
   }
   // A block holds whole lines: read on until one ends or the file does.
   std::size_t searched = 0;  // bytes known to hold no '\n'
@@ -32,7 +44,7 @@ read_status line_blocks::next(std::string_view& block) {
       buffer_.erase(zero_end, line_end == std::string::npos ? std::string::npos : line_end - zero_end);
     }
     // memrchr rather than rfind: a byte loop costs more than the search
-    // itself when a long line is read on megabyte by megabyte.
+    // itself when a long line is read on.
     if (const void* newline = ::memrchr(buffer_.data() + searched, '\n', buffer_.size() - searched)) {
       handed_out_ = static_cast<std::size_t>(static_cast<const char*>(newline) - buffer_.data()) + 1;
       break;
@@ -45,8 +57,12 @@ read_status line_blocks::next(std::string_view& block) {
       if (const void* zero = std::memchr(buffer_.data() + searched, 0, buffer_.size() - searched)) {
         zero_end = static_cast<std::size_t>(static_cast<const char*>(zero) - buffer_.data()) + 1;
         buffer_.resize(zero_end);
-      } else {
-        reserve_for_long_line();
+      } else if (buffer_.size() >= full) {
+        // No '\n' and no byte 0 in the buffer: all of it is one piece of a
+        // long line.
+        handed_out_ = buffer_.size();
+        line_goes_on_ = true;
+        break;
       }
     }
     searched = buffer_.size();
@@ -54,15 +70,6 @@ read_status line_blocks::next(std::string_view& block) {
   }
   block = std::string_view(buffer_).substr(0, handed_out_);
   return block.empty() ? read_status::end : read_status::more;
-}
-
-// Growing step by step would copy a long line again and again and touch
-// twice its size in fresh memory; room for the rest of the file at once
-// (within a limit) costs nothing until it is filled.
-void line_blocks::reserve_for_long_line() {
-  constexpr std::size_t reserve_limit = std::size_t{1} << 30;
-  std::size_t wanted = std::min(file_.size_hint() + block_size_, reserve_limit);
-  if (buffer_.capacity() < wanted) buffer_.reserve(wanted);
 }
 
 std::size_t count_lines(std::string_view block) {

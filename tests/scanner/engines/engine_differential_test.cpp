@@ -31,6 +31,8 @@ struct engine_kind {
 };
 
 const engine_kind engines[] = {
+    // Itself, in pieces of a long line.
+    {"plain", [](const rule_table& t, std::size_t) { return std::make_unique<velmir::plain_matcher>(t); }},
     {"hash", [](const rule_table& t, std::size_t) { return std::make_unique<velmir::hash_matcher>(t); }},
     {"hash holding 3 hits", [](const rule_table& t, std::size_t) { return std::make_unique<velmir::hash_matcher>(t, 3); }},
     {"vectorscan", [](const rule_table& t, std::size_t) { return velmir::vectorscan_matcher::build(t); }},
@@ -41,7 +43,7 @@ const engine_kind engines[] = {
      [](const rule_table& t, std::size_t size) { return velmir::build_engine(velmir::engine_for(t, size), t); }},
 };
 
-constexpr std::size_t block_sizes[] = {16, 100, 1 << 20};
+constexpr std::size_t block_sizes[] = {7, 16, 100, 1 << 20};
 
 rule_table table_of(const std::vector<std::string>& names) {
   rule_table table;
@@ -109,7 +111,27 @@ std::string long_line() {
   return line + "\n" + "Foo\n";
 }
 
+// Each name at every place relative to the cuts between the pieces of a
+// line longer than a block, behind a letter or not.
+std::string names_across_cuts() {
+  std::string line;
+  for (int i = 0; i < 60; ++i) {
+    line += std::string(static_cast<std::size_t>(i % 11), i % 2 ? ' ' : 'y') + (i % 3 ? "z" : "+");
+    line += "a_name_of_twenty_byt Foo aaaa oFoo";
+  }
+  return line + "\nFoo\n";
+}
+
+// A byte 0 far into a long line ends its searched text, in whatever piece.
+std::string zero_late_in_a_long_line() {
+  std::string line;
+  for (int i = 0; i < 50; ++i) line += "Foo oo ";
+  return line + "Foo\0Foo oo\nFoo\n"s;
+}
+
 const made_case made_cases[] = {
+    {"names across the cuts of a long line", {"Foo", "a_name_of_twenty_byt", "aa", "o", "Foo"}, names_across_cuts()},
+    {"byte 0 late in a long line", {"oo", "Foo"}, zero_late_in_a_long_line()},
     {"letters before hits", {"Foo"}, "xFoo Foo _Foo 1Foo \xe9" "Foo ZFoo\nFooFoo aFooFoo\n"},
     {"bytes at the edges of the letter range before hits", {"Foo"}, edges_of_the_letter_range()},
     {"one letter repeated", {"AA", "aaa", "a", "AA"}, "AAA AAAA bAAA baaaa\naAA\n"},

@@ -34,8 +34,8 @@ inline std::string report_of(const matcher* engine, const rule_table& table, con
     descriptor_sink sink(fd);
     output_stream out(sink, 1 << 16);
     report_line_writer writer(path.c_str(), table, out);
-    line_blocks blocks(*file, block_size);
-    if (scan_blocks(blocks, engine, writer, out) != scan_status::scanned || !out.flush()) return {};
+    line_blocks blocks(*file, block_size, longest_name(table));
+    if (scan_blocks(blocks, engine, writer, table, out) != scan_status::scanned || !out.flush()) return {};
   }
   std::string bytes;
   char chunk[1 << 16];

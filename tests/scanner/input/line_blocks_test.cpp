@@ -9,18 +9,32 @@
 
 namespace {
 
+constexpr std::size_t overlap = 3;
+
 // Reads the file through blocks of the given size, checking that every block
-// holds whole lines.
+// holds whole lines or a piece of a long line that begins with the end of
+// the piece before.
 std::string read_through_blocks(const std::string& path, std::size_t block_size) {
   auto file = velmir::text_file::open(path.c_str());
   EXPECT_TRUE(file);
-  velmir::line_blocks blocks(*file, block_size);
+  velmir::line_blocks blocks(*file, block_size, overlap);
   std::string text;
   std::string_view block;
   velmir::read_status status;
+  std::size_t line_start = 0;  // in text
   while ((status = blocks.next(block)) == velmir::read_status::more) {
     EXPECT_FALSE(block.empty());
-    text += block;
+    const std::size_t repeated = blocks.repeated();
+    EXPECT_EQ(blocks.first_line_continued(), repeated > 0);
+    EXPECT_EQ(text.substr(text.size() - repeated), block.substr(0, repeated));
+    EXPECT_EQ(blocks.first_line_offset(), text.size() - repeated - line_start);
+    text += block.substr(repeated);
+    if (blocks.last_line_goes_on()) {
+      EXPECT_EQ(block.find('\n'), std::string_view::npos);
+      EXPECT_GE(block.size() - repeated, block_size) << "a piece moves on by a block";
+      continue;
+    }
+    line_start = text.size();
     if (block.back() != '\n') {
       EXPECT_EQ(blocks.next(block), velmir::read_status::end) << "a cut line must be the file's last";
       break;
@@ -62,12 +76,12 @@ TEST(LineBlocks, ALongLineIsHeldOnlyUpToItsFirstByteZero) {
   for (std::size_t block_size : {1u, 7u, 64u, 4096u}) {
     auto file = velmir::text_file::open(path.c_str());
     ASSERT_TRUE(file);
-    velmir::line_blocks blocks(*file, block_size);
+    velmir::line_blocks blocks(*file, block_size, overlap);
     std::string text;
     std::string_view block;
     while (blocks.next(block) == velmir::read_status::more) {
       EXPECT_LE(block.size(), std::max<std::size_t>(block_size, 4) + 4) << block_size;
-      text += block;
+      text += block.substr(blocks.repeated());
     }
     EXPECT_EQ(text, std::string("ab\0\nFoo\nbar\0", 12)) << block_size;
   }
