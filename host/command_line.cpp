@@ -46,17 +46,21 @@ const ::option long_options[] = {
     {nullptr, 0, nullptr, 0},
 };
 
+// Appended rather than concatenated: GCC 12 at -O3 warns of a false
+// overflow in "-" + std::string.
+std::string short_name_of(int code) { return std::string("-").append(1, static_cast<char>(code)); }
+
 // The long name of an option code, as the user typed it.
 std::string long_name_of(int code) {
   for (const ::option& option : long_options)
-    if (option.name != nullptr && option.val == code) return std::string("--") + option.name;
-  return "-" + std::string(1, static_cast<char>(code));
+    if (option.name != nullptr && option.val == code) return std::string("--").append(option.name);
+  return short_name_of(code);
 }
 
 // The option in an argument such as "--jobs=4" or "-x": what getopt_long
 // could not take.
 std::string option_in(const std::string& argument, int short_code) {
-  if (argument.rfind("--", 0) != 0) return "-" + std::string(1, static_cast<char>(short_code));
+  if (argument.rfind("--", 0) != 0) return short_name_of(short_code);
   return argument.substr(0, argument.find('='));
 }
 
