@@ -7,19 +7,13 @@
 # Usage: bench/host_memory.sh [--smoke]    (--smoke: small data, seconds)
 set -euo pipefail
 
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-root=$(dirname "$here")
-mode=full
-[[ ${1:-} == --smoke ]] && mode=smoke
-work=$here/work
-build=$work/build-host
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 data=$work/host-memory-$mode
 goal_kb=$((64 * 1024))
 
 [[ -x /usr/bin/time ]] || { echo "host_memory.sh: missing /usr/bin/time; install with: apt-get install -y time" >&2; exit 1; }
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMIR_BUILD_TESTS=OFF > /dev/null
-cmake --build "$build" -j4 --target velmir velmirdl velmir-host > /dev/null
+bench_build velmir velmirdl velmir-host
 
 if [[ $mode == smoke ]]; then
   big_lines=100000 tree_files=20 tree_lines=5000

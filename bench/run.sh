@@ -7,14 +7,9 @@
 # The tables also go to bench/work/results-MODE.md and results-tree-MODE.md.
 set -euo pipefail
 
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-root=$(dirname "$here")
-mode=full
-[[ ${1:-} == --smoke ]] && mode=smoke
-work=$here/work
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 data=$work/data-$mode
 outputs=$work/outputs-$mode
-build=$work/build
 
 missing=()
 for tool in cmake ctags rg grep hyperfine perl taskset; do command -v "$tool" > /dev/null || missing+=("$tool"); done
@@ -26,8 +21,7 @@ if ((${#missing[@]})); then
 fi
 
 # Release build of the scanner and of the plain-engine scanner.
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMIR_BUILD_BENCH=ON -DBUILD_TESTING=OFF > /dev/null
-cmake --build "$build" -j"$(nproc)" --target velmir velmir_plain velmir-host velmirdl > /dev/null
+bench_build velmir velmir_plain velmir-host velmirdl
 velmir=$build/velmir
 plain=$build/velmir_plain
 

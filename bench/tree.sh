@@ -9,6 +9,7 @@
 # Usage: bench/tree.sh MODE BUILD_DIR DATA_DIR OUTPUT_DIR TREE RUNS RULES...
 #   MODE full prints the goals below the table; RUNS runs of each tool.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 mode=$1 build=$2 data=$3 outputs=$4 tree=$5 runs=$6
 shift 6
@@ -27,8 +28,6 @@ timed() {
   end=$EPOCHREALTIME
   seconds=$(perl -e "printf '%.4f', $end - $start")
 }
-
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # rg ends with 1 when it found nothing; the host with 1 when it found hits.
 host_status_ok() {

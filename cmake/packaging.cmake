@@ -1,7 +1,7 @@
 # Man pages compressed as Debian ships them, and `cpack -G DEB` for a .deb
 # whose dependencies dpkg-shlibdeps reads off the built programs.
 find_program(GZIP_PROGRAM gzip REQUIRED)
-set(velmir_man_pages velmir.1 velmir-host.1)
+set(velmir_man_pages velmir.1 velmir-host.1 velmir-lsp.1)
 set(velmir_compressed_man_pages)
 foreach(page ${velmir_man_pages})
   set(compressed ${PROJECT_BINARY_DIR}/man/${page}.gz)

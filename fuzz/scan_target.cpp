@@ -13,7 +13,9 @@
 #include "scanner/engines/hash_matcher.h"
 #include "scanner/engines/matcher.h"
 #include "scanner/engines/plain_matcher.h"
+#if VELMIR_HAVE_VECTORSCAN
 #include "scanner/engines/vectorscan_matcher.h"
+#endif
 #include "scanner/report/output_stream.h"
 #include "scanner/rules/rule_loader.h"
 #include "scanner/rules/rule_table.h"
@@ -84,7 +86,8 @@ void check_entries(const velmir::rule_table& table) {
 
 // The engines to compare, also with the limits that send work down their
 // other paths (hits held at once, bytes per library call) made tiny. The
-// Vectorscan engine is left out where the library cannot build it.
+// Vectorscan engine is left out where the library cannot build it or the
+// build has none.
 using engine_maker = std::unique_ptr<velmir::matcher> (*)(const velmir::rule_table&);
 const engine_maker engine_makers[] = {
     [](const velmir::rule_table& table) -> std::unique_ptr<velmir::matcher> {
@@ -96,6 +99,7 @@ const engine_maker engine_makers[] = {
     [](const velmir::rule_table& table) -> std::unique_ptr<velmir::matcher> {
       return std::make_unique<velmir::hash_matcher>(table, 3);
     },
+#if VELMIR_HAVE_VECTORSCAN
     [](const velmir::rule_table& table) -> std::unique_ptr<velmir::matcher> {
       return velmir::vectorscan_matcher::build(table);
     },
@@ -105,6 +109,7 @@ const engine_maker engine_makers[] = {
     [](const velmir::rule_table& table) -> std::unique_ptr<velmir::matcher> {
       return velmir::vectorscan_matcher::build(table, velmir::max_scan_window, 5);
     },
+#endif
 };
 
 constexpr std::size_t block_sizes[] = {1, 2, 3, 7, 64, 4096};

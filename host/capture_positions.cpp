@@ -1,5 +1,7 @@
 #include "host/capture_positions.h"
 
+#include <algorithm>
+
 #include "filter/capture_reader.h"
 
 namespace velmir::host {
@@ -68,8 +70,28 @@ std::int64_t true_or_posted(std::optional<std::int64_t> read, int16_t posted) {
 
 void capture_positions::restart() { *this = capture_positions(); }
 
+// Runs of bytes that end no line are taken whole: byte by byte, this was
+// most of what the host adds to the filter's own time on a capture.
 void capture_positions::served(const char* bytes, std::size_t count) {
-  for (std::size_t at = 0; at < count; ++at) take_byte(static_cast<unsigned char>(bytes[at]));
+  const auto line_end_from = [&](std::size_t at, std::size_t stop) {
+    while (at < stop && !ends_line(static_cast<unsigned char>(bytes[at]))) ++at;
+    return at;
+  };
+  std::size_t at = 0;
+  while (at < count) {
+    if (after_limit_) {
+      take_byte(static_cast<unsigned char>(bytes[at++]));
+    } else if (skipping_) {
+      at = line_end_from(at, count);
+      if (at < count) take_byte(static_cast<unsigned char>(bytes[at++]));
+    } else {
+      // At most up to the limit, where take_byte cuts the line.
+      const std::size_t end = line_end_from(at, std::min(count, at + (line_limit - 1 - line_.size())));
+      line_.append(bytes + at, end - at);
+      at = end;
+      if (at < count) take_byte(static_cast<unsigned char>(bytes[at++]));
+    }
+  }
 }
 
 void capture_positions::served_all() {

@@ -30,6 +30,7 @@ class capture_sink final : public velmir::output_sink {
   int close();
 
   bool spilled() const { return fd_ >= 0 || spill_made_; }
+  bool empty() const { return memory_.empty() && !spilled(); }
   // Memory ran out while the capture was held there.
   bool out_of_memory() const { return out_of_memory_; }
   // The file could not be made: a host problem, not the scanner's.

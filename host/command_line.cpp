@@ -6,6 +6,8 @@
 #include <charconv>
 #include <optional>
 
+#include "host/shard.h"
+
 namespace velmir::host {
 namespace {
 
@@ -33,7 +35,22 @@ std::optional<int> jobs_named(const std::string& text) {
 
 // getopt_long's codes of the long options; '?' and ':' are its own codes
 // for an unknown option and a missing value.
-enum option_code : int { code_format = 256, code_color, code_jobs, code_scanner, code_filter, code_version };
+enum option_code : int {
+  code_format = 256,
+  code_color,
+  code_jobs,
+  code_scanner,
+  code_filter,
+  code_no_ignore,
+  code_shard,
+  code_diff,
+  code_sarif_category,
+  code_version,
+  code_baseline,
+  code_write_baseline,
+  code_summary,
+  code_report_unused_allows,
+};
 
 const ::option long_options[] = {
     {"format", required_argument, nullptr, code_format},
@@ -41,6 +58,14 @@ const ::option long_options[] = {
     {"jobs", required_argument, nullptr, code_jobs},
     {"scanner", required_argument, nullptr, code_scanner},
     {"filter", required_argument, nullptr, code_filter},
+    {"no-ignore", no_argument, nullptr, code_no_ignore},
+    {"shard", required_argument, nullptr, code_shard},
+    {"diff", required_argument, nullptr, code_diff},
+    {"sarif-category", required_argument, nullptr, code_sarif_category},
+    {"baseline", required_argument, nullptr, code_baseline},
+    {"write-baseline", required_argument, nullptr, code_write_baseline},
+    {"summary", no_argument, nullptr, code_summary},
+    {"report-unused-allows", no_argument, nullptr, code_report_unused_allows},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, code_version},
     {nullptr, 0, nullptr, 0},
@@ -82,6 +107,15 @@ std::optional<usage_error> take_named(std::optional<option_type> named, option_t
   return std::nullopt;
 }
 
+std::string& path_option(int code, host_options& options) {
+  switch (code) {
+    case code_scanner: return options.scanner;
+    case code_baseline: return options.baseline;
+    case code_write_baseline: return options.write_baseline;
+    default: return options.filter;
+  }
+}
+
 std::optional<usage_error> take_value(int code, const std::string& value, host_options& options) {
   switch (code) {
     case code_format:
@@ -91,9 +125,23 @@ std::optional<usage_error> take_value(int code, const std::string& value, host_o
     case code_jobs:
       return take_named(jobs_named(value), options.jobs, code,
                         "a number from 1 to " + std::to_string(max_jobs), value);
+    case code_shard:
+      if (const std::optional<shard_choice> shard = shard_named(value)) {
+        options.shard = *shard;
+        return std::nullopt;
+      }
+      return usage_error{"--shard must be K/N with 1 <= K <= N, such as 2/4, not \"" + value + "\""};
+    case code_diff:
+      if (value.empty()) return usage_error{"--diff needs a revision"};
+      options.diff_base = value;
+      return std::nullopt;
+    case code_sarif_category:
+      if (value.empty()) return usage_error{long_name_of(code) + " needs a name"};
+      options.sarif_category = value;
+      return std::nullopt;
     default:
       if (value.empty()) return usage_error{long_name_of(code) + " needs a path"};
-      (code == code_scanner ? options.scanner : options.filter) = value;
+      path_option(code, options) = value;
       return std::nullopt;
   }
 }
@@ -133,6 +181,15 @@ parsed_command_line parse_command_line(const std::vector<std::string>& arguments
         return show_help{};
       case code_version:
         return show_version{};
+      case code_no_ignore:
+        options.no_ignore = true;
+        break;
+      case code_summary:
+        options.summary = true;
+        break;
+      case code_report_unused_allows:
+        options.report_unused_allows = true;
+        break;
       case ':':
         return usage_error{long_name_of(::optopt) + " needs a value"};
       case '?': {
@@ -148,6 +205,8 @@ parsed_command_line parse_command_line(const std::vector<std::string>& arguments
   // Behind "--" every argument is a path.
   for (int index = ::optind; index < argc; ++index) positional.push_back(words[index]);
 
+  if (!options.sarif_category.empty() && options.format != output_format::sarif)
+    return usage_error{"--sarif-category needs --format sarif"};
   if (positional.empty()) return usage_error{"missing RULES and PATH"};
   if (positional.size() == 1) return usage_error{"missing PATH to check"};
   options.rules = positional.front();
@@ -159,20 +218,39 @@ std::string usage_text() {
   return "Usage: velmir-host [OPTIONS] RULES PATH...\n"
          "Checks each source file against the rule file RULES and prints the hits.\n"
          "A PATH that is a directory is walked in sorted order; hidden and binary\n"
-         "files in it are skipped.\n"
+         "files in it are skipped, and in a git work tree so are the files git ignores.\n"
          "\n"
          "Options:\n"
          "  --format gnu|json|sarif   output form (default gnu)\n"
          "  --color auto|always|never colour the gnu form (default auto: on a terminal)\n"
          "  --jobs N                  scans run ahead at most (default: one per core)\n"
-         "  --scanner PATH            start this scanner for each file (default: scan in-process)\n"
+         "  --scanner PATH            start this scanner for each file (default: scan\n"
+         "                            in the host's own process)\n"
          "  --filter PATH             the filter library (default: libvelmirdl.so beside\n"
          "                            the host, or the installed one)\n"
+         "  --no-ignore               walk folders whole, not just what git lists in them\n"
+         "  --shard K/N               check only the K-th of N parts of the files (for CI)\n"
+         "  --diff REV                report only hits on lines added or changed since the\n"
+         "                            git revision REV\n"
+         "  --sarif-category NAME     the SARIF run's category (automationDetails.id\n"
+         "                            \"NAME/\"), so that several runs over one tree can\n"
+         "                            be uploaded side by side\n"
+         "  --baseline FILE           report only the hits that FILE does not hold\n"
+         "  --write-baseline FILE     write the hits to FILE as a baseline instead of\n"
+         "                            reporting them; with --baseline, write only the\n"
+         "                            entries that still match (it drops, never adds)\n"
+         "  --report-unused-allows    warn of each velmir: allow that held nothing back\n"
+         "  --summary                 end with a summary line on standard error (always\n"
+         "                            on a terminal)\n"
          "  -h, --help                show this help\n"
          "  --version                 show the version\n"
          "\n"
-         "Exit status: 0 no hits, 1 hits, 2 the scanner reported a problem or the host\n"
-         "failed.\n";
+         "A hit on a line that holds velmir: allow, or on the line after one that holds\n"
+         "velmir: allow-next-line, is held back; either may name the rules it holds back\n"
+         "in double quotes (velmir: allow \"strcpy(\" \"gets(\"), with \\\" for a quote.\n"
+         "\n"
+         "Exit status: 0 no hits left to report, 1 hits, 2 the scanner reported a\n"
+         "problem, a baseline could not be read or written, or the host failed.\n";
 }
 
 }  // namespace velmir::host

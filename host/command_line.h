@@ -1,9 +1,12 @@
 // The host's command line: options, the rule file and the paths to check.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "host/shard.h"
 
 namespace velmir::host {
 
@@ -16,6 +19,14 @@ struct host_options {
   std::string scanner;  // empty: the default, see program_places.h
   std::string filter;   // empty: the default, see program_places.h
   int jobs = 0;         // 0: one per core
+  bool no_ignore = false;                  // walk folders whole, git work tree or not
+  std::optional<shard_choice> shard;       // check only this part of the files
+  std::optional<std::string> diff_base;    // report only hits on lines changed since this revision
+  std::string sarif_category;  // the SARIF run's category; empty: none
+  std::string baseline;        // empty: no baseline
+  std::string write_baseline;  // empty: none written
+  bool summary = false;        // the summary line also where standard error is no terminal
+  bool report_unused_allows = false;
   std::string rules;
   std::vector<std::string> paths;
 };

@@ -6,6 +6,7 @@
 
 #include "host/command_line.h"
 #include "host/run_messages.h"
+#include "host/sarif_uri.h"
 
 namespace velmir::host {
 
@@ -29,6 +30,13 @@ struct gnu_streams {
 
 std::unique_ptr<message_printer> make_gnu_printer(gnu_streams streams);
 std::unique_ptr<message_printer> make_json_printer(std::FILE* out);
-std::unique_ptr<message_printer> make_sarif_printer(std::FILE* out, const char* tool_version);
+struct sarif_settings {
+  std::string tool_version;
+  std::string category;  // --sarif-category; empty: none
+  uri_base base;         // of the artifacts' URIs, and where the files are read again
+  std::FILE* err;        // the warnings: results left out, files that cannot be read again
+};
+
+std::unique_ptr<message_printer> make_sarif_printer(std::FILE* out, sarif_settings settings);
 
 }  // namespace velmir::host

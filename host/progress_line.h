@@ -16,6 +16,8 @@ class progress_line {
   // Redraws the line, at most every 100 ms: an erase in between does not
   // bring the redraw forward.
   void show(std::size_t done, clock::time_point now = clock::now());
+  // A file of the total proved binary and is not checked.
+  void leave_out_one() { --total_; }
   // Erases the line if it is shown, before other output and at the end.
   void erase();
 

@@ -7,7 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/diff_gate.h"
+#include "host/file_keys.h"
 #include "host/filter_library.h"
+#include "host/hit_gate.h"
 #include "host/host_error.h"
 #include "host/host_services.h"
 #include "host/in_process_road.h"
@@ -17,7 +20,9 @@
 #include "host/private_dir.h"
 #include "host/progress_line.h"
 #include "host/rule_check.h"
+#include "host/run_gate.h"
 #include "host/scan_pipeline.h"
+#include "host/shard.h"
 #include "host/source_walk.h"
 
 namespace velmir::host {
@@ -50,7 +55,9 @@ bool colored(color_mode mode, std::FILE* stream) {
 std::unique_ptr<message_printer> make_printer(const host_options& options) {
   switch (options.format) {
     case output_format::json: return make_json_printer(stdout);
-    case output_format::sarif: return make_sarif_printer(stdout, VELMIR_VERSION);
+    case output_format::sarif:
+      return make_sarif_printer(stdout,
+                                {VELMIR_VERSION, options.sarif_category, uri_base_of_this_process(), stderr});
     case output_format::gnu: break;
   }
   return make_gnu_printer(
@@ -66,7 +73,8 @@ void reclaim_leftovers(host_context& context) {
 }
 
 struct run_totals {
-  bool hits = false;
+  std::size_t files_checked = 0;
+  std::size_t hits_reported = 0;
   bool texts = false;
   bool host_failed = false;
 };
@@ -80,27 +88,30 @@ bool shows_on_terminal(const posted_message& message, output_format format, bool
 // Velmir's own scanner, given its loaded rules, scans in the host's
 // process; any scanner given with --scanner runs as a program per file.
 std::unique_ptr<scan_road> make_road(const host_options& options, const velmir::rule_run* rules,
-                                     const std::vector<std::string>& sources, const private_dir& directory,
+                                     const walked_sources& sources, const private_dir& directory,
                                      memory_captures& captures) {
   const int width = options.jobs > 0 ? options.jobs : cores();
   if (rules != nullptr)
-    return std::make_unique<in_process_road>(*rules, sources, directory.captures(), directory.aliases(), width,
-                                             captures);
-  return std::make_unique<scan_pipeline>(options.scanner, options.rules, sources, directory.captures(),
+    return std::make_unique<in_process_road>(*rules, sources.files, directory.captures(), directory.aliases(),
+                                             width, captures, capture_memory_limit, sources.by_walk);
+  return std::make_unique<scan_pipeline>(options.scanner, options.rules, sources.files, directory.captures(),
                                          directory.aliases(), width);
 }
 
 // rules: the loaded rules for the in-process road, null for a scanner
-// program. walk_failed: the walk already reported an error, so the run is
-// no success.
+// program. keys: each file's path relative to the top of the work tree, as
+// --diff and the baseline match it, or empty when no check needs them.
+// walk_failed: the walk already reported an error, so the run is no success.
 run_totals check_all(const host_options& options, const velmir::rule_run* rules,
-                     const filter_library& filter, const std::vector<std::string>& sources,
-                     const private_dir& directory, bool walk_failed) {
+                     const filter_library& filter, const walked_sources& walked,
+                     const std::vector<std::string>& keys, const private_dir& directory, bool walk_failed,
+                     hit_gate& gate) {
+  const std::vector<std::string>& sources = walked.files;
   run_totals totals;
   totals.host_failed = walk_failed;
   host_context context;
   // Ends before the context, whose captures it places.
-  const std::unique_ptr<scan_road> road = make_road(options, rules, sources, directory, context.captures);
+  const std::unique_ptr<scan_road> road = make_road(options, rules, walked, directory, context.captures);
   const std::unique_ptr<message_printer> printer = make_printer(options);
   progress_line progress(stderr, ::isatty(STDERR_FILENO) == 1, sources.size());
   const bool out_is_terminal = ::isatty(STDOUT_FILENO) == 1;
@@ -117,15 +128,26 @@ run_totals check_all(const host_options& options, const velmir::rule_run* rules,
   // Each message goes out as it is posted, after the errors that came before it.
   context.deliver = [&](const posted_message& message) {
     report_run_errors();
+    const std::string_view key = keys.empty() ? message.file : std::string_view(keys[context.current_run]);
+    if (!gate.passes(message, key, context.errors)) return;
     if (shows_on_terminal(message, options.format, out_is_terminal)) progress.erase();
     printer->write(message);
-    (message.type == posted_message::kind::hit ? totals.hits : totals.texts) = true;
+    if (message.type == posted_message::kind::hit)
+      ++totals.hits_reported;
+    else
+      totals.texts = true;
   };
   const host_context_scope attached(context);
   bool output_failed = false;
 
+  std::size_t runs = 0;
   for (std::size_t index = 0; index < sources.size() && !context.stop; ++index) {
-    progress.show(index);
+    if (road->skips(index)) {
+      progress.leave_out_one();
+      continue;
+    }
+    if (road->holds_no_marker(index)) gate.expect_marker_free();
+    progress.show(runs++);
     context.current_run = index;
     context.source = sources[index];
     context.capture_path.clear();
@@ -135,6 +157,10 @@ run_totals check_all(const host_options& options, const velmir::rule_run* rules,
     if (context.out_of_memory) throw std::bad_alloc();
     if (result != 1)
       context.errors.emplace_back("the filter's RUN returned " + std::to_string(result));
+    ++totals.files_checked;
+    // Its warnings of unused markers go to standard error.
+    if (options.report_unused_allows) progress.erase();
+    gate.file_done(context.source, context.errors);
     reclaim_leftovers(context);
     report_run_errors();
     if (const host_status why = flush_both_outputs()) {
@@ -156,6 +182,23 @@ run_totals check_all(const host_options& options, const velmir::rule_run* rules,
   return totals;
 }
 
+// The files of this shard, with their keys alongside.
+void keep_shard(shard_choice shard, walked_sources& walked, std::vector<std::string>& keys) {
+  std::size_t kept = 0;
+  for (std::size_t index = 0; index < walked.files.size(); ++index) {
+    if (!in_shard(keys[index], shard)) continue;
+    if (kept != index) {
+      walked.files[kept] = std::move(walked.files[index]);
+      walked.by_walk[kept] = walked.by_walk[index];
+      keys[kept] = std::move(keys[index]);
+    }
+    ++kept;
+  }
+  walked.files.resize(kept);
+  walked.by_walk.resize(kept);
+  keys.resize(kept);
+}
+
 }  // namespace
 
 int run_host(const host_options& options) {
@@ -163,6 +206,7 @@ int run_host(const host_options& options) {
     report_error(*why);
     return exit_trouble;
   }
+  run_gate gate(options);
   // No scanner named: velmir's own, in this process.
   const bool in_process = options.scanner.empty();
   if (const host_status why = in_process ? std::nullopt : scanner_problem(options.scanner)) {
@@ -185,24 +229,61 @@ int run_host(const host_options& options) {
     return exit_trouble;
   }
 
-  // --jobs bounds the walk's probes too, so that --jobs 1 keeps to one core.
-  const walked_sources walked = walk_sources(options.paths, files_left_out_of_walks(options.rules), options.jobs);
+  // Before the walk: a revision that git does not know ends the run with
+  // nothing checked.
+  std::optional<changes_since> changes;
+  if (options.diff_base) {
+    result<changes_since> loaded = changes_since_revision(*options.diff_base);
+    if (!loaded.ok()) {
+      report_error(loaded.error());
+      return exit_trouble;
+    }
+    changes.emplace(std::move(loaded.value()));
+  }
+
+  // --jobs bounds the walk's probes too, so that --jobs 1 keeps to one core;
+  // the in-process road's scans test the files as they read them.
+  const folder_listing listing = options.no_ignore ? folder_listing::plain : folder_listing::git_listing;
+  walked_sources walked =
+      walk_sources(options.paths, files_left_out_of_walks({options.rules, options.baseline, options.write_baseline}),
+                   options.jobs, listing, in_process ? binary_test::by_scan : binary_test::by_walk);
+
+  // A baseline that cannot be read stops the run before anything is checked.
+  const result<hit_gate*> made = gate.make(changes ? &changes->lines : nullptr);
+  if (!made.ok()) {
+    report_error(made.error());
+    return exit_trouble;
+  }
   for (const host_error& walk_error : walked.errors) report_error(walk_error);
+
+  std::vector<std::string> keys;
+  if (options.shard || changes || gate.matches_baseline()) {
+    const result<std::string> top = changes ? result<std::string>(changes->root) : top_folder_for_keys();
+    if (!top.ok()) {
+      report_error(top.error());
+      return exit_trouble;
+    }
+    keys = keys_relative_to(top.value(), walked.files);
+    if (options.shard) keep_shard(*options.shard, walked, keys);
+  }
 
   const result<std::unique_ptr<private_dir>> directory = private_dir::make();
   if (!directory.ok()) {
     report_error(directory.error());
     return exit_trouble;
   }
-  run_totals totals = check_all(options, rules ? &*rules : nullptr, *filter.value(), walked.files,
-                                *directory.value(), !walked.errors.empty());
+  run_totals totals = check_all(options, rules ? &*rules : nullptr, *filter.value(), walked, keys,
+                                *directory.value(), !walked.errors.empty(), *made.value());
   if (const host_status why = directory.value()->remove()) {
     report_error(*why);
     totals.host_failed = true;
   }
+  const bool failed = totals.host_failed || totals.texts || !walked.errors.empty();
+  if (!gate.finish(failed)) totals.host_failed = true;
+  gate.summarize(totals.files_checked, totals.hits_reported);
 
-  if (totals.host_failed || totals.texts || !walked.errors.empty()) return exit_trouble;
-  return totals.hits ? exit_hits : exit_clean;
+  if (failed || totals.host_failed) return exit_trouble;
+  return totals.hits_reported > 0 ? exit_hits : exit_clean;
 }
 
 }  // namespace velmir::host

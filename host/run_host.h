@@ -8,9 +8,10 @@
 
 namespace velmir::host {
 
-// Returns the exit status: 0 no hit and no plain text, 1 hits only, 2 a
-// plain text, a host error or a run that could not start. options names
-// the scanner and the filter library.
+// Returns the exit status: 0 no hit left after the hit gate and no plain
+// text, 1 hits only, 2 a plain text, a host error, a baseline that could not
+// be read or written, or a run that could not start. options names the
+// scanner and the filter library.
 int run_host(const host_options& options);
 
 }  // namespace velmir::host

@@ -1,13 +1,13 @@
 #include "host/scan_pipeline.h"
 
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "host/capture_file.h"
 #include "host/interrupt_guard.h"
 #include "host/scanner_name.h"
 #include "host/scanner_process.h"
@@ -68,10 +68,6 @@ scan_pipeline::~scan_pipeline() {
   ::pthread_sigmask(SIG_SETMASK, &mask_before_, nullptr);
 }
 
-std::string scan_pipeline::capture_path(std::size_t index) const {
-  return capture_dir_ + "/" + std::to_string(index);
-}
-
 std::string scan_pipeline::alias_path(std::size_t index) const { return alias_of(alias_dir_, index); }
 
 // The alias is a symbolic link to the source as an absolute path. A source
@@ -113,7 +109,7 @@ void scan_pipeline::start_ahead(std::size_t current) {
 
 scan_pipeline::start_result scan_pipeline::start(std::size_t index, bool may_wait) {
   job& started = jobs_[index];
-  const std::string capture = capture_path(index);
+  const std::string capture = capture_file_of(capture_dir_, index);
   auto lock = interrupt_guard::hold();
   const int fd = ::open(capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
@@ -189,12 +185,8 @@ scan_pipeline::outcome scan_pipeline::run_into(std::size_t index, const std::str
   }
   wanted.state = job_state::handed_over;
 
-  host_status move_problem;
-  if (wanted.capture_made) {
-    auto lock = interrupt_guard::hold();
-    if (std::rename(capture_path(index).c_str(), output_path.c_str()) != 0)
-      move_problem = errno_error("cannot place the capture at " + output_path);
-  }
+  const host_status move_problem =
+      wanted.capture_made ? place_capture_file(capture_file_of(capture_dir_, index), output_path) : std::nullopt;
   if (wanted.alias_made && ::unlink(alias_path(index).c_str()) != 0)
     add_problem(wanted.alias_problem, errno_error("cannot remove the alias " + alias_path(index)));
   host_status problems = wanted.start_error;

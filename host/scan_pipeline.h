@@ -52,7 +52,6 @@ class scan_pipeline final : public scan_road {
   // try_later: out of processes while other scanners run; nothing started.
   enum class start_result { started, failed, try_later };
 
-  std::string capture_path(std::size_t index) const;
   std::string alias_path(std::size_t index) const;
   std::string scanner_name_for(std::size_t index);
   void start_ahead(std::size_t current);

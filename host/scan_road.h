@@ -22,6 +22,14 @@ class scan_road {
     bool could_not_start; // no scanner will start: the host stops after this run
   };
 
+  // Whether source number `index` is left out, with no run for it: a
+  // walked file that its scan found binary (a road whose walk tested the
+  // files has none). Asked before the file's run, in the same order.
+  virtual bool skips(std::size_t /*index*/) { return false; }
+  // Whether source number `index` is known to be a regular file whose bytes
+  // hold no suppression marker and no byte 13, so that the hit gate need
+  // not read it again. Asked after skips(index), before the file's run.
+  virtual bool holds_no_marker(std::size_t /*index*/) const { return false; }
   // Waits for the scan of source number `index` and places its capture at
   // output_path. Each index is asked for once, in increasing order.
   virtual outcome run_into(std::size_t index, const std::string& output_path) = 0;

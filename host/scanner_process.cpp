@@ -6,27 +6,11 @@
 #include <sys/wait.h>
 
 #include "host/interrupt_guard.h"
+#include "host/spawn_setup.h"
 
 extern char** environ;
 
 namespace velmir::host {
-namespace {
-
-// Closes the spawn attributes and file actions on every way out.
-struct spawn_setup {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  spawn_setup() {
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-  }
-  ~spawn_setup() {
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-  }
-};
-
-}  // namespace
 
 started_scanner start_scanner(const std::string& scanner, const std::string& rules,
                               const std::string& source, int output_fd) {

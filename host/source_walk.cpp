@@ -1,24 +1,21 @@
 #include "host/source_walk.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <new>
 #include <sched.h>
+#include <string_view>
 #include <sys/stat.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 
+#include "host/binary_test.h"
 #include "host/folder_entries.h"
+#include "host/git_listing.h"
+#include "host/parallel_indexes.h"
 
 namespace velmir::host {
 namespace {
-
-constexpr std::size_t binary_probe_size = 8192;
 
 enum class probe_result : unsigned char { text, binary, no_descriptor_free };
 
@@ -33,7 +30,7 @@ probe_result probe(const std::string& path) {
   do got = ::read(fd, bytes, sizeof bytes);
   while (got < 0 && errno == EINTR);
   ::close(fd);
-  const bool binary = got > 0 && std::memchr(bytes, 0, static_cast<std::size_t>(got)) != nullptr;
+  const bool binary = got > 0 && looks_binary(std::string_view(bytes, static_cast<std::size_t>(got)));
   return binary ? probe_result::binary : probe_result::text;
 }
 
@@ -47,25 +44,8 @@ int cores() {
 // so they run on several threads at once. A probe that found no descriptor
 // free, since the others held theirs, is tried again alone.
 std::vector<std::string> text_files(const std::vector<std::string>& candidates, int threads) {
-  constexpr std::size_t files_per_thread = 128;  // fewer do not pay for a thread
-  constexpr std::size_t chunk = 16;
   std::vector<probe_result> results(candidates.size());
-  std::atomic<std::size_t> next{0};
-  const auto probe_some = [&] {
-    for (std::size_t first; (first = next.fetch_add(chunk)) < candidates.size();)
-      for (std::size_t i = first; i < std::min(first + chunk, candidates.size()); ++i) results[i] = probe(candidates[i]);
-  };
-  const std::size_t helpers_wanted =
-      std::min(static_cast<std::size_t>(std::max(threads, 1)), candidates.size() / files_per_thread + 1) - 1;
-  std::vector<std::thread> helpers;
-  try {
-    while (helpers.size() < helpers_wanted) helpers.emplace_back(probe_some);
-  } catch (const std::system_error&) {
-    // Fewer threads only make the walk slower; those started are joined below.
-  } catch (const std::bad_alloc&) {
-  }
-  probe_some();
-  for (std::thread& helper : helpers) helper.join();
+  for_each_index(candidates.size(), threads, 16, [&](std::size_t i) { results[i] = probe(candidates[i]); });
 
   std::vector<std::string> files;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
@@ -124,30 +104,41 @@ void collect(const std::string& folder, const std::vector<file_identity>& left_o
 
 }  // namespace
 
-std::vector<file_identity> files_left_out_of_walks(const std::string& rules) {
+std::vector<file_identity> files_left_out_of_walks(const std::vector<std::string>& own_files) {
   std::vector<file_identity> files;
   struct stat status;
-  if (::stat(rules.c_str(), &status) == 0) add_if_regular(status, files);
+  for (const std::string& own : own_files)
+    if (!own.empty() && ::stat(own.c_str(), &status) == 0) add_if_regular(status, files);
   for (const int stream : {STDOUT_FILENO, STDERR_FILENO})
     if (::fstat(stream, &status) == 0) add_if_regular(status, files);
   return files;
 }
 
 walked_sources walk_sources(const std::vector<std::string>& paths, const std::vector<file_identity>& left_out,
-                            int probes_at_once) {
+                            int probes_at_once, folder_listing listing, binary_test test) {
   const int threads = probes_at_once > 0 ? probes_at_once : cores();
   walked_sources walked;
   for (const std::string& path : paths) {
     struct stat status;
     if (::stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
       walked.files.push_back(path);
+      walked.by_walk.push_back(false);
       continue;
     }
-    std::vector<std::string> found;
-    collect(path, left_out, found, walked.errors);
-    std::sort(found.begin(), found.end());
-    const std::vector<std::string> text = text_files(found, threads);
-    walked.files.insert(walked.files.end(), text.begin(), text.end());
+    // The in-process road's scans test the files for binary ones as they read them.
+    const auto keep_text = [threads, test](std::vector<std::string> found) {
+      return test == binary_test::by_walk ? text_files(found, threads) : found;
+    };
+    std::optional<std::vector<std::string>> text;
+    if (listing == folder_listing::git_listing) text = text_files_git_lists(path, left_out, keep_text, threads, walked.errors);
+    if (!text) {
+      std::vector<std::string> found;
+      collect(path, left_out, found, walked.errors);
+      std::sort(found.begin(), found.end());
+      text = keep_text(std::move(found));
+    }
+    walked.files.insert(walked.files.end(), text->begin(), text->end());
+    walked.by_walk.resize(walked.files.size(), true);
   }
   return walked;
 }

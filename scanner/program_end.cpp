@@ -2,20 +2,14 @@
 
 #include <cstring>
 #include <string_view>
-#include <sys/uio.h>
-#include <unistd.h>
+
+#include "scanner/input/platform_io.h"
 
 namespace velmir {
 namespace {
 
 void tell_stderr(std::string_view first, std::string_view second = {}) {
-  const iovec parts[] = {
-      {const_cast<char*>(first.data()), first.size()},
-      {const_cast<char*>(second.data()), second.size()},
-      {const_cast<char*>("\r\n"), 2},
-  };
-  // Nothing is left to report a failure of standard error to.
-  [[maybe_unused]] const ssize_t ignored = ::writev(STDERR_FILENO, parts, 3);
+  platform_io::tell_stderr(first, second, "\r\n");
 }
 
 }  // namespace

@@ -18,6 +18,9 @@ struct rule_run::loaded_rules {
 namespace {
 
 scan_status scan_source(const source& from, const engine_set& engines, output_stream& out) {
+  if (from.descriptor() >= 0)
+    return scan_opened_file({from.descriptor(), *from.bytes(), from.stop_descriptor()}, from.report_name(), engines,
+                            out);
   if (from.bytes()) return scan_source_bytes(from.path(), *from.bytes(), engines, out);
   return scan_source_file(from.path(), from.report_name(), engines, out);
 }

@@ -31,10 +31,27 @@ class source {
   // Bytes in memory, read as a file of these bytes is read; `name` stands
   // for the path in the report.
   static source in_memory(const char* name, std::string_view bytes) { return source(name, name, bytes); }
+  // A file open for reading at `fd`, of which `first_bytes` were read
+  // already: the scan reads on from fd after them, so that a caller that
+  // looked at a file's start need not open it again. The scan does not
+  // close fd. A read that would wait (fd is non-blocking, a FIFO without
+  // data) waits until fd or `stop_fd` is readable; once stop_fd is, the scan
+  // gives up as on a read error, so that a caller can end a scan that a
+  // writer keeps waiting.
+  static source opened(int fd, std::string_view first_bytes, const char* report_name, int stop_fd = -1) {
+    source from(report_name, report_name, first_bytes);
+    from.fd_ = fd;
+    from.stop_fd_ = stop_fd;
+    return from;
+  }
 
   const char* path() const { return path_; }
   const char* report_name() const { return report_name_; }
+  // Of a source in memory: all its bytes; of an opened file: those read already.
   const std::optional<std::string_view>& bytes() const { return bytes_; }
+  // Of an opened file; -1 for the others.
+  int descriptor() const { return fd_; }
+  int stop_descriptor() const { return stop_fd_; }
 
  private:
   source(const char* path, const char* report_name, std::optional<std::string_view> bytes)
@@ -43,6 +60,8 @@ class source {
   const char* path_;
   const char* report_name_;
   std::optional<std::string_view> bytes_;
+  int fd_ = -1;
+  int stop_fd_ = -1;
 };
 
 enum class scan_outcome {

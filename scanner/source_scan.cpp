@@ -18,16 +18,28 @@ std::size_t block_size_for(std::size_t file_size, std::size_t block_size) {
   return file_size > 0 ? std::min(block_size, file_size + 1) : block_size;
 }
 
+scan_status scan_text_file(text_file& file, const char* report_name, const engine_set& engines,
+                           output_stream& out, std::size_t block_size) {
+  const matcher* engine = engines.for_source(file.size_hint());
+  report_line_writer writer(report_name, engines.table(), out);
+  line_blocks blocks(file, block_size_for(file.size_hint(), block_size), longest_name(engines.table()));
+  return scan_blocks(blocks, engine, writer, engines.table(), out);
+}
+
 }  // namespace
 
 scan_status scan_source_file(const char* path, const char* report_name, const engine_set& engines,
                              output_stream& out, std::size_t block_size) {
   auto file = text_file::open(path);
   if (!file) return scan_status::cannot_open;
-  const matcher* engine = engines.for_source(file->size_hint());
-  report_line_writer writer(report_name, engines.table(), out);
-  line_blocks blocks(*file, block_size_for(file->size_hint(), block_size), longest_name(engines.table()));
-  return scan_blocks(blocks, engine, writer, engines.table(), out);
+  return scan_text_file(*file, report_name, engines, out, block_size);
+}
+
+scan_status scan_opened_file(const opened_file& opened, const char* report_name, const engine_set& engines,
+                             output_stream& out, std::size_t block_size) {
+  auto file = text_file::read_on(opened);
+  if (!file) return scan_status::read_failed;
+  return scan_text_file(*file, report_name, engines, out, block_size);
 }
 
 std::size_t longest_name(const rule_table& table) {

@@ -8,6 +8,7 @@
 #include "scanner/engines/engine_set.h"
 #include "scanner/engines/matcher.h"
 #include "scanner/input/line_blocks.h"
+#include "scanner/input/text_file.h"
 #include "scanner/report/output_stream.h"
 #include "scanner/report/report_line_writer.h"
 #include "scanner/rules/rule_table.h"
@@ -20,6 +21,10 @@ inline constexpr std::size_t default_block_size = 1 << 20;
 
 // The report names the file `report_name`.
 scan_status scan_source_file(const char* path, const char* report_name, const engine_set& engines,
+                             output_stream& out, std::size_t block_size = default_block_size);
+
+// The same for a file already open (text_file::read_on).
+scan_status scan_opened_file(const opened_file& file, const char* report_name, const engine_set& engines,
                              output_stream& out, std::size_t block_size = default_block_size);
 
 // How far the pieces of a long line overlap for the names of `table`.

@@ -34,12 +34,14 @@ rm -rf "$logs"
 mkdir -p "$logs"
 
 # Runs a test program under memcheck, split into one shard per core; every
-# program that it starts runs under memcheck as well, with a log of its own.
+# program that it starts runs under memcheck as well, with a log of its own
+# (but git, which is not ours to check).
 valgrind_tests() {
   local binary="$1" filter="$2" shard pids=() status=0
   for ((shard = 0; shard < jobs; shard++)); do
     GTEST_TOTAL_SHARDS="$jobs" GTEST_SHARD_INDEX="$shard" \
-      valgrind --tool=memcheck --trace-children=yes --child-silent-after-fork=yes --vgdb=no \
+      valgrind --tool=memcheck --trace-children=yes --trace-children-skip="*/git,*/git-*" \
+        --child-silent-after-fork=yes --vgdb=no \
         --leak-check=full --show-leak-kinds=definite,indirect,possible \
         --errors-for-leak-kinds=definite,indirect,possible \
         --suppressions="$root/tools/valgrind.supp" --error-exitcode=99 \
@@ -69,7 +71,7 @@ valgrind_tests build/scanner_tests 'VelmirRun.*' || failed=1
 # the same pid, opened as root. The comparison of the two roads runs large
 # outputs many times over; the in-process road runs here in HostRoad.*.
 valgrind_tests build/velmir_host_program_tests \
-  '*-HostRoads.*:HostRoad.AScannerThatFailsToStartStopsTheRunAndLeavesNothing:HostOwnFolder.*:HostRoad.FewFreeDescriptorsStillLeaveNothingBehind:HostRoad.AProcessLimitSlowsParallelRunsButCutsNothingShort:HostStartup.AWatchForSignalsThatCannotStartIsOneLineAndStatus2:HostRoad.AFolderThatCannotBeReadMakesTheSarifRunUnsuccessful' \
+  '*-HostRoads.*:HostRoad.AScannerThatFailsToStartStopsTheRunAndLeavesNothing:HostOwnFolder.*:HostRoad.FewFreeDescriptorsStillLeaveNothingBehind:HostRoad.AProcessLimitSlowsParallelRunsButCutsNothingShort:HostStartup.AWatchForSignalsThatCannotStartIsOneLineAndStatus2:HostRoad.AFolderThatCannotBeReadMakesTheSarifRunUnsuccessful:HostGate.ABaselineThatCannotBeWrittenLeavesTheOldOneAndGivesStatus2' \
   || failed=1
 
 # A test may expect a child to fail, so the logs have the last word. A
@@ -122,12 +124,13 @@ echo "ThreadSanitizer: the host's tests and rule_run's..."
 host_suites='BlockTable|CapturePositions.*|CaptureSink|Cases/CapturePositions|CommandLine|DefaultPlaces|DosPath'
 host_suites+='|FileTable|GnuPrinter|HostContextScope|HostOwnFolder|HostRoads?|HostServices|HostStartup|InProcessEnd'
 host_suites+='|InProcessRoad|InterruptGuard|JsonPrinter|PrivateDir|ProgramPlaces|ProgressLine|RuleCheck|SarifPrinter'
-host_suites+='|ScanPipeline|SourceWalk'
+host_suites+='|ScanPipeline|SourceWalk|HostGate|HostGit|HostGitDiff|HostGitWalk|HostGitWalkRun|HostSarif'
+host_suites+='|HostRoadRun|HostSuppressions|Baseline|HitLineText|SourceLines|SourceReread'
 if cmake -S . -B build-tsan -DVELMIR_SANITIZE=thread -DBUILD_TESTING=ON >/dev/null &&
     cmake --build build-tsan -j"$jobs" --target velmir_host_unit_tests velmir_host_program_tests scanner_tests \
       >build-tsan/build.log 2>&1; then
   TSAN_OPTIONS="halt_on_error=1${TSAN_OPTIONS:+:$TSAN_OPTIONS}" \
-    ctest --test-dir build-tsan --output-on-failure -j"$jobs" -R "^(RuleRun|$host_suites)\." || failed=1
+    ctest --test-dir build-tsan --output-on-failure -j"$jobs" -R "^(Cases/|Files/)?(RuleRun|$host_suites)\." || failed=1
 else
   echo "The ThreadSanitizer build failed:" >&2
   grep -E -A5 "warning|error" build-tsan/build.log | head -n 60 >&2

@@ -4,7 +4,9 @@
 #include <unordered_set>
 
 #include "scanner/engines/hash_matcher.h"
+#if VELMIR_HAVE_VECTORSCAN
 #include "scanner/engines/vectorscan_matcher.h"
+#endif
 
 namespace velmir {
 
@@ -33,6 +35,7 @@ std::size_t distinct_names(const rule_table& table) {
 }
 
 bool worth_compiling(const rule_table& table, std::size_t source_size) {
+  if (!VELMIR_HAVE_VECTORSCAN) return false;
   // Most sources are too small to win back even one name: they need no count.
   if (!wins_build_back(1, source_size)) return false;
   const std::size_t names = distinct_names(table);
@@ -46,7 +49,11 @@ engine_kind engine_for(const rule_table& table, std::size_t source_size) {
 }
 
 std::unique_ptr<matcher> build_engine(engine_kind kind, const rule_table& table) {
+#if VELMIR_HAVE_VECTORSCAN
   if (kind == engine_kind::vectorscan) return vectorscan_matcher::build(table);
+#else
+  if (kind == engine_kind::vectorscan) return nullptr;
+#endif
   return std::make_unique<hash_matcher>(table);
 }
 

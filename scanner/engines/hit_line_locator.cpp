@@ -1,10 +1,9 @@
 #include "scanner/engines/hit_line_locator.h"
 
-#include <string.h>
-
 #include <algorithm>
 
 #include "scanner/input/byte_count.h"
+#include "scanner/input/platform_io.h"
 
 namespace velmir {
 
@@ -27,8 +26,8 @@ bool hit_line_locator::enter_line_of(std::size_t start) {
   if (hits_.size() > 0 && !hits_.emit(line_index_, *sink_)) return false;
   std::string_view gap = window_.substr(line_end_, start - line_end_);  // begins with the old line's '\n'
   line_index_ += count_byte(gap, '\n');
-  const void* last_newline = ::memrchr(gap.data(), '\n', gap.size());
-  set_line(static_cast<std::size_t>(static_cast<const char*>(last_newline) - window_.data()) + 1);
+  const char* last_newline = platform_io::find_last(gap.data(), gap.size(), '\n');
+  set_line(static_cast<std::size_t>(last_newline - window_.data()) + 1);
   return true;
 }
 

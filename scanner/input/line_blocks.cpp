@@ -1,11 +1,10 @@
 #include "scanner/input/line_blocks.h"
 
-#include <string.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "scanner/input/byte_count.h"
+#include "scanner/input/platform_io.h"
 
 namespace velmir {
 
@@ -43,10 +42,10 @@ read_status line_blocks::next(std::string_view& block) {
       const std::size_t line_end = buffer_.find('\n', zero_end);
       buffer_.erase(zero_end, line_end == std::string::npos ? std::string::npos : line_end - zero_end);
     }
-    // memrchr rather than rfind: a byte loop costs more than the search
-    // itself when a long line is read on.
-    if (const void* newline = ::memrchr(buffer_.data() + searched, '\n', buffer_.size() - searched)) {
-      handed_out_ = static_cast<std::size_t>(static_cast<const char*>(newline) - buffer_.data()) + 1;
+    // find_last (memrchr where the C library has one) rather than rfind: a
+    // byte loop costs more than the search itself when a long line is read on.
+    if (const char* newline = platform_io::find_last(buffer_.data() + searched, buffer_.size() - searched, '\n')) {
+      handed_out_ = static_cast<std::size_t>(newline - buffer_.data()) + 1;
       break;
     }
     if (file_ended_) {

@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "scanner/input/platform_io.h"
 #include "scanner/input/system_io.h"
 
 namespace velmir {
@@ -33,41 +30,48 @@ bool apply_text_mode(std::string& text, std::size_t from) {
 }
 
 std::optional<text_file> text_file::open(const char* path) {
-  int fd = system_io::open_file(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  std::size_t size = 0;
+  const int fd = platform_io::open_to_read(path, size);
   if (fd < 0) return std::nullopt;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    system_io::close_file(fd);
-    return std::nullopt;
-  }
-  // Non-blocking was only for the open itself; reads may wait for a writer.
-  int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    system_io::close_file(fd);
-    return std::nullopt;
-  }
-  std::size_t size = S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
-  return text_file(fd, size);
+  return text_file(fd, size, true);
+}
+
+std::optional<text_file> text_file::read_on(const opened_file& file) {
+  std::size_t size = 0;
+  if (!platform_io::size_of_open_file(file.fd, size)) return std::nullopt;
+  return text_file(file.fd, size, false, file.first_bytes, file.stop_fd);
 }
 
 text_file::text_file(text_file&& other) noexcept
-    : fd_(other.fd_), size_hint_(other.size_hint_), ended_(other.ended_) {
+    : fd_(other.fd_),
+      size_hint_(other.size_hint_),
+      owns_fd_(other.owns_fd_),
+      read_before_(other.read_before_),
+      stop_fd_(other.stop_fd_),
+      ended_(other.ended_) {
   other.fd_ = -1;
 }
 
 text_file::~text_file() {
   // Read-only: a failing close loses nothing.
-  if (fd_ >= 0) system_io::close_file(fd_);
+  if (fd_ >= 0 && owns_fd_) system_io::close_file(fd_);
 }
 
 read_status text_file::read_some(std::string& out, std::size_t max_bytes) {
   if (ended_) return read_status::end;
   std::size_t from = out.size();
+  if (!read_before_.empty()) {
+    const std::string_view given = read_before_.substr(0, max_bytes);
+    read_before_.remove_prefix(given.size());
+    out.append(given);
+    if (apply_text_mode(out, from)) ended_ = true;
+    return ended_ ? read_status::end : read_status::more;
+  }
   out.resize(from + max_bytes);
   ssize_t got;
   do {
     got = system_io::read_file(fd_, out.data() + from, max_bytes);
-  } while (got < 0 && errno == EINTR);
+  } while (got < 0 && (errno == EINTR || (errno == EAGAIN && wait_for_bytes())));
   if (got < 0) {
     out.resize(from);
     return read_status::error;
@@ -77,7 +81,9 @@ read_status text_file::read_some(std::string& out, std::size_t max_bytes) {
   return ended_ ? read_status::end : read_status::more;
 }
 
-whole_file_status read_whole_text_file(const char* path, std::string& text) {
+bool text_file::wait_for_bytes() const { return stop_fd_ >= 0 && platform_io::wait_readable(fd_, stop_fd_); }
+
+whole_file_status read_whole_text_file(const char* path, std::string& text, std::size_t unsized_limit) {
   auto file = text_file::open(path);
   if (!file) return whole_file_status::cannot_open;
   // Small reads into the reserved room: each page is touched once, not a
@@ -85,8 +91,11 @@ whole_file_status read_whole_text_file(const char* path, std::string& text) {
   constexpr std::size_t chunk = 64 << 10;
   text.clear();
   text.reserve(file->size_hint() + chunk);
+  const bool unsized = file->size_hint() == 0;
   for (;;) {
-    switch (file->read_some(text, chunk)) {
+    const read_status status = file->read_some(text, chunk);
+    if (unsized && text.size() > unsized_limit) return whole_file_status::too_large;
+    switch (status) {
       case read_status::more: break;
       case read_status::end: return whole_file_status::ok;
       case read_status::error: return whole_file_status::read_failed;

@@ -5,16 +5,30 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace velmir {
 
 enum class read_status { more, end, error };
+
+// A file open for reading, of which first_bytes were read already. A read
+// of fd that would wait waits for fd or stop_fd (when >= 0) to be
+// readable, and fails once stop_fd is.
+struct opened_file {
+  int fd;
+  std::string_view first_bytes;
+  int stop_fd = -1;
+};
 
 class text_file {
  public:
   // Empty when the path cannot be opened or names a directory. Never blocks
   // on a FIFO that has no writer: such a file reads as empty.
   static std::optional<text_file> open(const char* path);
+  // The text of an open file: its first bytes read already, then the rest
+  // read from its descriptor, which the text_file does not close. Empty
+  // when the descriptor cannot be examined.
+  static std::optional<text_file> read_on(const opened_file& file);
 
   text_file(text_file&& other) noexcept;
   text_file& operator=(text_file&&) = delete;
@@ -28,10 +42,16 @@ class text_file {
   std::size_t size_hint() const { return size_hint_; }
 
  private:
-  text_file(int fd, std::size_t size_hint) : fd_(fd), size_hint_(size_hint) {}
+  text_file(int fd, std::size_t size_hint, bool owns_fd, std::string_view read_before = {}, int stop_fd = -1)
+      : fd_(fd), size_hint_(size_hint), owns_fd_(owns_fd), read_before_(read_before), stop_fd_(stop_fd) {}
+  // After a read that would have waited: whether to read again.
+  bool wait_for_bytes() const;
 
   int fd_;
   std::size_t size_hint_;
+  bool owns_fd_;
+  std::string_view read_before_;  // not yet handed out
+  int stop_fd_;
   bool ended_ = false;
 };
 
@@ -39,8 +59,10 @@ class text_file {
 // first byte 26. Returns true when a byte 26 was met.
 bool apply_text_mode(std::string& text, std::size_t from);
 
-// The whole text of a file, or empty when it cannot be opened or read.
-enum class whole_file_status { ok, cannot_open, read_failed };
-whole_file_status read_whole_text_file(const char* path, std::string& text);
+// The whole text of a file. A source that is not a regular file has no
+// size to go by and may never end (/dev/zero): past unsized_limit bytes of
+// text it is too_large rather than taking all memory.
+enum class whole_file_status { ok, cannot_open, read_failed, too_large };
+whole_file_status read_whole_text_file(const char* path, std::string& text, std::size_t unsized_limit);
 
 }  // namespace velmir

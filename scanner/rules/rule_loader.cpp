@@ -102,7 +102,8 @@ load_status load_rules_from_text(std::string_view text, rule_table& table) {
 
 load_status load_rule_file(const char* path, rule_table& table) {
   std::string text;
-  if (read_whole_text_file(path, text) != whole_file_status::ok) return load_status::cannot_open;
+  if (read_whole_text_file(path, text, unsized_rule_file_limit) != whole_file_status::ok)
+    return load_status::cannot_open;
   return load_rules_from_text(text, table);
 }
 

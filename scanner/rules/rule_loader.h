@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -24,10 +25,14 @@ inline constexpr std::array<const char*, 7> section_headers = {
 
 enum class load_status {
   loaded,
-  cannot_open,      // also a read error: the rules are not all there
+  cannot_open,      // also a read error or an endless source: the rules are not all there
   section_missing,
   table_full,       // a 5001st entry was about to be stored
 };
+
+// How much of a rule file that is not a regular file (a pipe, a device such
+// as /dev/zero that never ends) is read at most: far above any real one.
+inline constexpr std::size_t unsized_rule_file_limit = 64 << 20;
 
 // Fills `table` from the rule file at `path`. After a failure the entries
 // stored so far stay in the table.

@@ -2,7 +2,11 @@
 // and through the built shared library, loaded as a host would load it.
 #pragma once
 
+#ifdef _WIN32
+#include "windows_library.h"
+#else
 #include <dlfcn.h>
+#endif
 
 #include <ostream>
 #include <string>
@@ -25,6 +29,15 @@ inline entry_points linked_entry_points() { return {&RUN, &WEP, ""}; }
 inline entry_points loaded_entry_points() {
   static const entry_points loaded = [] {
     entry_points found;
+#ifdef _WIN32
+    const HMODULE library = load_filter_library();
+    if (library == nullptr) {
+      found.problem = "cannot load velmirdl.dll: error " + std::to_string(GetLastError());
+      return found;
+    }
+    found.run = reinterpret_cast<run_entry>(reinterpret_cast<void*>(GetProcAddress(library, "RUN")));
+    found.wep = reinterpret_cast<wep_entry>(reinterpret_cast<void*>(GetProcAddress(library, "WEP")));
+#else
     void* library = dlopen(VELMIRDL_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
       found.problem = dlerror();
@@ -32,6 +45,7 @@ inline entry_points loaded_entry_points() {
     }
     found.run = reinterpret_cast<run_entry>(dlsym(library, "RUN"));
     found.wep = reinterpret_cast<wep_entry>(dlsym(library, "WEP"));
+#endif
     if (found.run == nullptr || found.wep == nullptr) found.problem = "RUN or WEP not exported";
     return found;
   }();

@@ -2,8 +2,12 @@
 // are in service_failure_test.cpp), driven twice: as code linked into this
 // test and through the built shared library, loaded as a host would load it.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <cstring>
 #include <functional>
@@ -143,23 +147,47 @@ template <typename T>
 class guarded {
  public:
   explicit guarded(const T& value) {
-    page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    memory_ = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory_ == MAP_FAILED) return;
-    mprotect(static_cast<char*>(memory_) + page_, page_, PROT_NONE);
+    page_ = page_size();
+    memory_ = two_pages(page_);
+    if (memory_ == nullptr) return;
     copy_ = reinterpret_cast<T*>(static_cast<char*>(memory_) + page_ - sizeof(T));
     std::memcpy(static_cast<void*>(copy_), &value, sizeof(T));
   }
   ~guarded() {
-    if (memory_ != MAP_FAILED) munmap(memory_, 2 * page_);
+    if (memory_ != nullptr) release(memory_, page_);
   }
   guarded(const guarded&) = delete;
   guarded& operator=(const guarded&) = delete;
   T* get() const { return copy_; }
 
  private:
+  // Two pages, the second inaccessible; null when they cannot be had.
+#ifdef _WIN32
+  static std::size_t page_size() {
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    return system.dwPageSize;
+  }
+  static void* two_pages(std::size_t page) {
+    void* memory = VirtualAlloc(nullptr, 2 * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    DWORD old;
+    if (memory != nullptr) VirtualProtect(static_cast<char*>(memory) + page, page, PAGE_NOACCESS, &old);
+    return memory;
+  }
+  static void release(void* memory, std::size_t) { VirtualFree(memory, 0, MEM_RELEASE); }
+#else
+  static std::size_t page_size() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
+  static void* two_pages(std::size_t page) {
+    void* memory = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return nullptr;
+    mprotect(static_cast<char*>(memory) + page, page, PROT_NONE);
+    return memory;
+  }
+  static void release(void* memory, std::size_t page) { munmap(memory, 2 * page); }
+#endif
+
   std::size_t page_ = 0;
-  void* memory_ = MAP_FAILED;
+  void* memory_ = nullptr;
   T* copy_ = nullptr;
 };
 

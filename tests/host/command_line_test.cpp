@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sstream>
 
 namespace velmir::host {
 namespace {
@@ -28,8 +29,10 @@ TEST(CommandLine, DefaultsWithRulesAndPaths) {
 TEST(CommandLine, OptionsWithSeparateOrJoinedValuesAnywhere) {
   const host_options options =
       options_of({"--format", "sarif", "rules.ini", "--color=never", "a.c", "--jobs=3",
-                  "--scanner", "bin/velmir", "--filter=lib/f.so", "-", "--", "--format", "-x.c"});
+                  "--scanner", "bin/velmir", "--filter=lib/f.so", "-", "--sarif-category", "lint/c", "--",
+                  "--format", "-x.c"});
   EXPECT_EQ(options.format, output_format::sarif);
+  EXPECT_EQ(options.sarif_category, "lint/c");
   EXPECT_EQ(options.color, color_mode::never);
   EXPECT_EQ(options.jobs, 3);
   EXPECT_EQ(options.scanner, "bin/velmir");
@@ -38,12 +41,41 @@ TEST(CommandLine, OptionsWithSeparateOrJoinedValuesAnywhere) {
   EXPECT_EQ(options.paths, (std::vector<std::string>{"a.c", "-", "--format", "-x.c"}));
 }
 
+TEST(CommandLine, TheGateOptions) {
+  const host_options none = options_of({"r", "p"});
+  EXPECT_EQ(none.baseline, "");
+  EXPECT_EQ(none.write_baseline, "");
+  EXPECT_FALSE(none.summary);
+  EXPECT_FALSE(none.report_unused_allows);
+  const host_options all = options_of(
+      {"--baseline", "old.txt", "r", "--write-baseline=new.txt", "p", "--summary", "--report-unused-allows"});
+  EXPECT_EQ(all.baseline, "old.txt");
+  EXPECT_EQ(all.write_baseline, "new.txt");
+  EXPECT_TRUE(all.summary);
+  EXPECT_TRUE(all.report_unused_allows);
+  EXPECT_EQ(all.paths, std::vector<std::string>{"p"});
+}
+
 TEST(CommandLine, EachFormAndColorByName) {
   EXPECT_EQ(options_of({"--format", "json", "r", "p"}).format, output_format::json);
   EXPECT_EQ(options_of({"--format", "gnu", "r", "p"}).format, output_format::gnu);
   EXPECT_EQ(options_of({"--color", "always", "r", "p"}).color, color_mode::always);
   EXPECT_EQ(options_of({"--color", "auto", "r", "p"}).color, color_mode::automatic);
   EXPECT_EQ(options_of({"--jobs", "256", "r", "p"}).jobs, 256);
+}
+
+TEST(CommandLine, TheOptionsForCi) {
+  const host_options options = options_of({"--no-ignore", "--shard", "3/4", "--diff=origin/main", "r", "p"});
+  EXPECT_TRUE(options.no_ignore);
+  ASSERT_TRUE(options.shard);
+  EXPECT_EQ(options.shard->index, 3u);
+  EXPECT_EQ(options.shard->count, 4u);
+  EXPECT_EQ(options.diff_base, "origin/main");
+  const host_options plain = options_of({"r", "p"});
+  EXPECT_FALSE(plain.no_ignore);
+  EXPECT_FALSE(plain.shard);
+  EXPECT_FALSE(plain.diff_base);
+  EXPECT_EQ(options_of({"--shard", "1/1", "r", "p"}).shard->count, 1u);
 }
 
 TEST(CommandLine, LongOptionsMayBeShortenedWhileUnambiguous) {
@@ -93,12 +125,29 @@ TEST(CommandLine, UsageErrorsNameTheProblem) {
       {{"--jobs=", "r", "p"}, "not \"\""},
       {{"r", "p", "--jobs"}, "--jobs needs a value"},
       {{"--scanner=", "r", "p"}, "--scanner needs a path"},
+      {{"--format=sarif", "--sarif-category=", "r", "p"}, "--sarif-category needs a name"},
+      {{"--sarif-category", "lint", "r", "p"}, "--sarif-category needs --format sarif"},
+      {{"--format=json", "--sarif-category", "lint", "r", "p"}, "--sarif-category needs --format sarif"},
+      {{"--baseline=", "r", "p"}, "--baseline needs a path"},
+      {{"--write-baseline", "", "r", "p"}, "--write-baseline needs a path"},
+      {{"--summary=yes", "r", "p"}, "--summary takes no value"},
       {{"--verbose", "r", "p"}, "unknown option --verbose"},
       {{"-j", "4", "r", "p"}, "unknown option -j"},
       {{"-xh", "r", "p"}, "unknown option -x"},
       {{"--bogus=4", "r", "p"}, "unknown option --bogus"},
       {{"--f", "x", "r", "p"}, "ambiguous option --f"},
       {{"--help=1", "r", "p"}, "--help takes no value"},
+      {{"--shard", "0/4", "r", "p"}, "--shard must be K/N with 1 <= K <= N, such as 2/4, not \"0/4\""},
+      {{"--shard", "5/4", "r", "p"}, "not \"5/4\""},
+      {{"--shard", "1/0", "r", "p"}, "not \"1/0\""},
+      {{"--shard", "2", "r", "p"}, "not \"2\""},
+      {{"--shard", "+1/2", "r", "p"}, "not \"+1/2\""},
+      {{"--shard", "-1/2", "r", "p"}, "not \"-1/2\""},
+      {{"--shard", "1/2/3", "r", "p"}, "not \"1/2/3\""},
+      {{"--shard", "1/99999999999", "r", "p"}, "not \"1/99999999999\""},
+      {{"--shard", " 1/2", "r", "p"}, "not \" 1/2\""},
+      {{"--diff=", "r", "p"}, "--diff needs a revision"},
+      {{"--no-ignore=yes", "r", "p"}, "--no-ignore takes no value"},
   };
   for (const error_case& test : cases) {
     const parsed_command_line parsed = parse_command_line(test.arguments);
@@ -109,4 +158,10 @@ TEST(CommandLine, UsageErrorsNameTheProblem) {
 }
 
 }  // namespace
+// A terminal of 80 columns shows the help without wrapping it.
+TEST(CommandLine, TheHelpFitsInEightyColumns) {
+  std::istringstream lines(usage_text());
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+}
+
 }  // namespace velmir::host

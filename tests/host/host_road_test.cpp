@@ -17,6 +17,7 @@
 
 #include "host_program_fixture.h"
 #include "process_watch.h"
+#include "sarif_check.h"
 #include "support/rule_file.h"
 
 namespace velmir::test {
@@ -202,10 +203,13 @@ TEST_F(HostRoad, AHitIsAHitWhateverItsPath) {
     EXPECT_EQ(nlohmann::json::parse(json.out)["file"], path);
 
     const program_result sarif = host({"--format", "sarif", "rules.ini", path});
-    const nlohmann::json location =
-        nlohmann::json::parse(sarif.out)["runs"][0]["results"][0]["locations"][0]["physicalLocation"];
-    EXPECT_EQ(location["region"]["startLine"], 12) << path;
-    EXPECT_EQ(location["region"]["startColumn"], 5) << path;
+    EXPECT_EQ(sarif_problems(sarif.out), std::vector<std::string>()) << path;
+    const nlohmann::json hit = nlohmann::json::parse(sarif.out)["runs"][0]["results"][0];
+    const nlohmann::json& location = hit["locations"][0]["physicalLocation"];
+    EXPECT_EQ(location["region"], nlohmann::json::parse(R"({"startLine":12,"startColumn":5,"endColumn":9})"))
+        << path;
+    // The file itself is read again, not the scanner's alias of it.
+    EXPECT_EQ(hit["partialFingerprints"]["primaryLocationLineHash"], "da3db34df846efa6:1") << path;
   }
 }
 
@@ -219,12 +223,13 @@ TEST_F(HostRoad, LinesAndColumnsBeyondSixteenBitsAreShownTrue) {
             "big.c:32768:32768: warning: NAME,TEXT. Fix: FIX\n"
             "big.c:65537:1: warning: NAME,TEXT. Fix: FIX\n");
   const program_result sarif = host({"--format", "sarif", "rules.ini", "big.c"});
+  EXPECT_EQ(sarif_problems(sarif.out), std::vector<std::string>());
   const nlohmann::json results = nlohmann::json::parse(sarif.out)["runs"][0]["results"];
   ASSERT_EQ(results.size(), 2u);
   EXPECT_EQ(results[0]["locations"][0]["physicalLocation"]["region"],
-            nlohmann::json::parse(R"({"startLine":32768,"startColumn":32768})"));
+            nlohmann::json::parse(R"({"startLine":32768,"startColumn":32768,"endColumn":32772})"));
   EXPECT_EQ(results[1]["locations"][0]["physicalLocation"]["region"],
-            nlohmann::json::parse(R"({"startLine":65537,"startColumn":1})"));
+            nlohmann::json::parse(R"({"startLine":65537,"startColumn":1,"endColumn":5})"));
 }
 
 TEST_F(HostRoad, DirectoriesAreWalkedSortedWithHiddenAndBinaryFilesSkipped) {
@@ -276,6 +281,7 @@ TEST_F(HostRoad, JsonLinesParseAndCarryTheFields) {
 TEST_F(HostRoad, SarifLogParsesAndHasTheFields) {
   write_file(in_tree("src/a b.c"), one_hit_source);
   const program_result result = host({"--format", "sarif", "rules.ini", "src/a b.c", "missing.c"});
+  EXPECT_EQ(sarif_problems(result.out), std::vector<std::string>());
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exit_status, 2);
   const nlohmann::json log = nlohmann::json::parse(result.out);
@@ -303,6 +309,7 @@ TEST_F(HostRoad, AFolderThatCannotBeReadMakesTheSarifRunUnsuccessful) {
   write_file(in_tree("src/closed/b.c"), one_hit_source);
   ::chmod(in_tree("src/closed").c_str(), 0);
   const program_result result = host_as_nobody({}, {"--format", "sarif", "rules.ini", "src"});
+  EXPECT_EQ(sarif_problems(result.out), std::vector<std::string>());
   EXPECT_EQ(result.exit_status, 2);
   EXPECT_NE(result.err.find("cannot read the folder src/closed"), std::string::npos) << result.err;
   const nlohmann::json run = nlohmann::json::parse(result.out)["runs"][0];
@@ -513,24 +520,41 @@ TEST_F(HostRoad, AProcessLimitSlowsParallelRunsButCutsNothingShort) {
   }
 }
 
-TEST_F(HostRoad, ProgressShowsOnATerminalAndIsErasedAtTheEnd) {
+TEST_F(HostRoad, ProgressShowsOnATerminalAndIsErasedBeforeTheSummary) {
   for (const char* name : {"a.c", "b.c", "c.c"}) write_file(in_tree(name), "clean\n");
-  int terminal = -1, err_side = -1;
-  if (::openpty(&terminal, &err_side, nullptr, nullptr, nullptr) != 0)
-    GTEST_SKIP() << "no pseudo-terminal can be opened here: " << std::strerror(errno);
-  run_options onto_the_terminal = in_the_tree();
-  onto_the_terminal.stderr_fd = err_side;
-  running_program started({HOST_PROGRAM, "rules.ini", "a.c", "b.c", "c.c"}, onto_the_terminal);
-  ::close(err_side);
-  std::string shown;
-  char buffer[256];
-  for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;) shown.append(buffer, got);
-  ::close(terminal);
-  const program_result result = started.finish();
-  EXPECT_EQ(result.exit_status, 0);
-  EXPECT_NE(shown.find("velmir-host: 0 of 3 files"), std::string::npos) << shown;
-  EXPECT_GE(shown.size(), 4u);
-  EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K") << "erased when done";
+  // A walked binary file is no file of the total, whoever finds it binary.
+  write_file(in_tree("src/0.o"), std::string(1, '\0'));
+  for (const char* name : {"src/a.c", "src/b.c"}) write_file(in_tree(name), "clean\n");
+  const struct {
+    std::vector<std::string> paths;
+    const char* first_shown;
+    const char* checked;
+  } runs[] = {{{"a.c", "b.c", "c.c"}, "velmir-host: 0 of 3 files", "3 files checked"},
+              {{"src"}, "velmir-host: 0 of 2 files", "2 files checked"}};
+  for (const auto& run : runs) {
+    int terminal = -1, err_side = -1;
+    if (::openpty(&terminal, &err_side, nullptr, nullptr, nullptr) != 0)
+      GTEST_SKIP() << "no pseudo-terminal can be opened here: " << std::strerror(errno);
+    run_options onto_the_terminal = in_the_tree();
+    onto_the_terminal.stderr_fd = err_side;
+    std::vector<std::string> arguments = {HOST_PROGRAM, "rules.ini"};
+    arguments.insert(arguments.end(), run.paths.begin(), run.paths.end());
+    running_program started(arguments, onto_the_terminal);
+    ::close(err_side);
+    std::string shown;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;) shown.append(buffer, got);
+    ::close(terminal);
+    const program_result result = started.finish();
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(shown.find("velmir-host: "), shown.find(run.first_shown)) << shown;
+    // The terminal writes a line end as "\r\n".
+    const std::string summary = std::string("velmir-host: ") + run.checked +
+                                ", 0 hits reported, 0 held back by the baseline, 0 by --diff, 0 by suppressions\r\n";
+    const std::string end = "\r\033[K" + summary;
+    ASSERT_GE(shown.size(), end.size()) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - end.size()), end) << "erased when done, then the summary";
+  }
 }
 
 // What the README shows for the shipped example: the lines after its

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "host_program_fixture.h"
+#include "sarif_check.h"
 
 namespace velmir::test {
 namespace {
@@ -40,6 +41,9 @@ class HostRoads : public HostProgram {
     for (const char* format : {"gnu", "json", "sarif"}) {
       const program_result spawned = run({"--format", format, "--jobs", "1", "--scanner", SCANNER_PROGRAM}, arguments);
       if (format == std::string("gnu")) gnu = spawned;
+      if (format == std::string("sarif") && !spawned.out.empty()) {
+        EXPECT_EQ(sarif_problems(spawned.out), std::vector<std::string>());
+      }
       for (const char* jobs : {"1", "4"}) {
         const program_result in_process = run({"--format", format, "--jobs", jobs}, arguments);
         EXPECT_EQ(where_they_part(in_process.out, spawned.out), "") << format << " --jobs " << jobs;
@@ -82,6 +86,7 @@ TEST_F(HostRoads, TheDefaultRoadGivesWhatTheSpawnedScannerGives) {
   write_file(in_tree("src/new\nline.c"), "x NAME\n");
   write_file(in_tree("src/" + std::string(130, 'p') + ".c"), "LONG NAME\n");
   write_file(in_tree("src/binary.c"), "NAME\n" + std::string(1, '\0'));
+  write_file(in_tree("src/utf-8.c"), "\xc3\xa4\xf0\x9f\x98\x80 NAME \xff NAME\r\n");
   write_file(in_tree("src/.hidden.c"), "NAME\n");
   write_file(in_tree("src/text-mode.c"), "Fo\rNAME CR\r\n NAME\x1a NAME\n");
   write_file(in_tree("src/big.c"), std::string(32767, '\n') + std::string(40000, ' ') + "NAME\n" +

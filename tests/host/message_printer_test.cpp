@@ -7,6 +7,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "sarif_check.h"
+#include "support/scratch_dir.h"
+
 namespace velmir::host {
 namespace {
 
@@ -104,17 +107,34 @@ TEST(JsonPrinter, BytesThatAreNotUtf8AreReplacedAndNothingIsLost) {
   EXPECT_EQ(lines[1]["text"], "\xef\xbf\xbd");
 }
 
-nlohmann::json sarif_of(const std::vector<posted_message>& messages, bool host_failed) {
-  memory_stream out;
-  const auto printer = make_sarif_printer(out.file(), "9.8.7");
-  write_all(*printer, messages);
-  printer->finish(host_failed);
-  return nlohmann::json::parse(out.text());
-}
+// The SARIF printer reads the files of the hits again: they live in a
+// scratch folder, which is the current folder and the root of the log.
+class SarifPrinter : public ::testing::Test {
+ protected:
+  SarifPrinter() {
+    folder.write("src/a.c", std::string(11, '\n') + "    Foo(x); X\n");
+    folder.write("a.c", "x\n");
+  }
 
-TEST(SarifPrinter, EachResultIsWrittenAsItComes) {
+  sarif_settings settings() { return {"9.8.7", category, {folder.path(), folder.path()}, err.file()}; }
+
+  nlohmann::json sarif_of(const std::vector<posted_message>& messages, bool host_failed) {
+    memory_stream out;
+    const auto printer = make_sarif_printer(out.file(), settings());
+    write_all(*printer, messages);
+    printer->finish(host_failed);
+    EXPECT_EQ(test::sarif_problems(out.text()), std::vector<std::string>());
+    return nlohmann::json::parse(out.text());
+  }
+
+  test::scratch_dir folder;
+  memory_stream err;
+  std::string category;
+};
+
+TEST_F(SarifPrinter, EachResultIsWrittenAsItComes) {
   memory_stream out;
-  const auto printer = make_sarif_printer(out.file(), "9.8.7");
+  const auto printer = make_sarif_printer(out.file(), settings());
   printer->write(hit("a.c", 1, 1, "First,T"));
   EXPECT_NE(out.text().find("First,T"), std::string::npos) << "held back: " << out.text();
   printer->write(hit("a.c", 2, 1, "Second,T"));
@@ -125,7 +145,7 @@ TEST(SarifPrinter, EachResultIsWrittenAsItComes) {
   EXPECT_EQ(log["runs"][0]["results"][1]["ruleId"], "Second");
 }
 
-TEST(SarifPrinter, OneRunWithTheToolHitsAndNotifications) {
+TEST_F(SarifPrinter, OneRunWithTheToolHitsAndNotifications) {
   const nlohmann::json log = sarif_of(mixed_run, false);
   EXPECT_EQ(log["version"], "2.1.0");
   EXPECT_NE(log["$schema"].get<std::string>().find("sarif-schema-2.1.0"), std::string::npos);
@@ -133,16 +153,27 @@ TEST(SarifPrinter, OneRunWithTheToolHitsAndNotifications) {
   const nlohmann::json& run = log["runs"][0];
   EXPECT_EQ(run["tool"]["driver"]["name"], "velmir");
   EXPECT_EQ(run["tool"]["driver"]["version"], "9.8.7");
+  EXPECT_FALSE(run["tool"]["driver"].contains("informationUri")) << "the project has no home page";
+  EXPECT_EQ(run["columnKind"], "utf16CodeUnits");
+  EXPECT_EQ(run["originalUriBaseIds"]["%SRCROOT%"]["uri"], "file://" + folder.path() + "/");
+  EXPECT_FALSE(run.contains("automationDetails"));
 
   ASSERT_EQ(run["results"].size(), 2u);
   const nlohmann::json& result = run["results"][0];
   EXPECT_EQ(result["ruleId"], "Foo");
+  EXPECT_EQ(result["ruleIndex"], 0);
   EXPECT_EQ(result["level"], "warning");
   EXPECT_EQ(result["message"]["text"], "Foo,Bar. Fix: Baz");
   const nlohmann::json& location = result["locations"][0]["physicalLocation"];
-  EXPECT_EQ(location["artifactLocation"]["uri"], "src/a.c");
-  EXPECT_EQ(location["region"]["startLine"], 12);
-  EXPECT_EQ(location["region"]["startColumn"], 5);
+  EXPECT_EQ(location["artifactLocation"], nlohmann::json::parse(R"({"uri":"src/a.c","uriBaseId":"%SRCROOT%"})"));
+  EXPECT_EQ(location["region"], nlohmann::json::parse(R"({"startLine":12,"startColumn":5,"endColumn":8})"));
+  EXPECT_EQ(run["results"][1]["ruleIndex"], 1);
+
+  EXPECT_EQ(run["tool"]["driver"]["rules"], nlohmann::json::parse(R"([
+      {"id":"Foo","shortDescription":{"text":"Bar"},"fullDescription":{"text":"Bar"},"help":{"text":"Baz"},
+       "defaultConfiguration":{"level":"warning"}},
+      {"id":"X","shortDescription":{"text":"Y"},"fullDescription":{"text":"Y"},"help":{"text":"Z"},
+       "defaultConfiguration":{"level":"warning"}}])"));
 
   const nlohmann::json& invocation = run["invocations"][0];
   EXPECT_EQ(invocation["executionSuccessful"], false);
@@ -153,40 +184,89 @@ TEST(SarifPrinter, OneRunWithTheToolHitsAndNotifications) {
   EXPECT_EQ(notification["locations"][0]["physicalLocation"]["artifactLocation"]["uri"], "src/a.c");
 }
 
-TEST(SarifPrinter, SuccessfulOnlyWithoutTextsAndHostErrors) {
-  const std::vector<posted_message> hits_only = {hit("a.c", 1, 1, "A,B")};
+// Rules come in the order of their first hit, described by that hit.
+TEST_F(SarifPrinter, EachRuleOnceAndEveryResultPointsAtItsRule) {
+  const nlohmann::json log = sarif_of({hit("a.c", 1, 1, "B,first"), hit("a.c", 1, 1, "A,T"),
+                                       hit("a.c", 1, 1, "B,second"), hit("a.c", 1, 1, "no comma")},
+                                      false);
+  const nlohmann::json& run = log["runs"][0];
+  std::vector<int> indexes;
+  for (const nlohmann::json& result : run["results"]) indexes.push_back(result["ruleIndex"]);
+  EXPECT_EQ(indexes, (std::vector<int>{0, 1, 0, 2}));
+  const nlohmann::json& rules = run["tool"]["driver"]["rules"];
+  ASSERT_EQ(rules.size(), 3u);
+  EXPECT_EQ(rules[0]["shortDescription"]["text"], "first");
+  EXPECT_FALSE(rules[0].contains("help"));
+  EXPECT_EQ(rules[2]["id"], "no comma");
+  EXPECT_EQ(rules[2]["shortDescription"]["text"], "no comma");
+}
+
+TEST_F(SarifPrinter, TheCategoryNamesTheRun) {
+  for (const auto& [given, id] : {std::pair{"lint", "lint/"}, {"lint/c", "lint/c/"}, {"lint/", "lint/"}}) {
+    category = given;
+    EXPECT_EQ(sarif_of({}, false)["runs"][0]["automationDetails"]["id"], id) << given;
+  }
+}
+
+TEST_F(SarifPrinter, SuccessfulOnlyWithoutTextsAndHostErrors) {
+  const std::vector<posted_message> hits_only = {hit("src/a.c", 1, 1, "A,B")};
   EXPECT_EQ(sarif_of(hits_only, false)["runs"][0]["invocations"][0]["executionSuccessful"], true);
   EXPECT_EQ(sarif_of(hits_only, true)["runs"][0]["invocations"][0]["executionSuccessful"], false);
   const nlohmann::json empty = sarif_of({}, false);
   EXPECT_TRUE(empty["runs"][0]["results"].empty());
+  EXPECT_TRUE(empty["runs"][0]["tool"]["driver"]["rules"].empty());
+}
+
+// A file that cannot be read again keeps its results, without what only
+// its text can give; the log and standard error say so once.
+TEST_F(SarifPrinter, AFileThatCannotBeReadAgainLosesOnlyColumnsAndFingerprints) {
+  const nlohmann::json log = sarif_of({hit("gone.c", 3, 2, "A,B"), hit("gone.c", 4, 2, "A,B")}, false);
+  const nlohmann::json& run = log["runs"][0];
+  ASSERT_EQ(run["results"].size(), 2u);
+  EXPECT_EQ(run["results"][1]["locations"][0]["physicalLocation"]["region"], nlohmann::json::parse(R"({"startLine":4})"));
+  EXPECT_FALSE(run["results"][1].contains("partialFingerprints"));
+  const nlohmann::json& notifications = run["invocations"][0]["toolExecutionNotifications"];
+  ASSERT_EQ(notifications.size(), 1u);
+  EXPECT_EQ(notifications[0]["level"], "warning");
+  EXPECT_EQ(notifications[0]["message"]["text"],
+            "gone.c: cannot read it again: No such file or directory; its results have no columns or fingerprints");
+  EXPECT_EQ(run["invocations"][0]["executionSuccessful"], true);
+  EXPECT_EQ(err.text(), "velmir-host: warning: gone.c: cannot read it again: No such file or directory; "
+                        "its results have no columns or fingerprints\n");
 }
 
 struct uri_case {
-  const char* file;
-  const char* uri;
+  std::string file;
+  std::string uri;
+  bool under_root;
 };
 
-TEST(SarifPrinter, FileUrisArePercentEncoded) {
+TEST_F(SarifPrinter, FileUrisArePercentEncodedAndRelativeToTheRoot) {
   const uri_case cases[] = {
-      {"src/a.c", "src/a.c"},
-      {"my file.c", "my%20file.c"},
-      {"a~b_c-d.e", "a~b_c-d.e"},
-      {"100%#?.c", "100%25%23%3F.c"},
-      {"back\\slash.c", "back%5Cslash.c"},
-      {"\xc3\xa4.c", "%C3%A4.c"},
-      {"\xff.c", "%FF.c"},
-      {"/abs/x.c", "file:///abs/x.c"},
-      {"./rel.c", "./rel.c"},
+      {"src/a.c", "src/a.c", true},
+      {"my file.c", "my%20file.c", true},
+      {"a~b_c-d.e", "a~b_c-d.e", true},
+      {"100%#?.c", "100%25%23%3F.c", true},
+      {"back\\slash.c", "back%5Cslash.c", true},
+      {"\xc3\xa4.c", "%C3%A4.c", true},
+      {"\xff.c", "%FF.c", true},
+      {"a:b.c", "a%3Ab.c", true},
+      {"./rel.c", "rel.c", true},
+      {"x/./y/../z.c", "x/z.c", true},
+      {folder.path() + "/in/x.c", "in/x.c", true},
+      {"/abs/x.c", "file:///abs/x.c", false},
+      {"../x.c", "file://" + std::filesystem::path(folder.path()).parent_path().string() + "/x.c", false},
   };
   for (const uri_case& test : cases) {
     const nlohmann::json log = sarif_of({hit(test.file, 1, 1, "R,T")}, false);
-    EXPECT_EQ(log["runs"][0]["results"][0]["locations"][0]["physicalLocation"]["artifactLocation"]["uri"],
-              test.uri)
-        << test.file;
+    const nlohmann::json& location = log["runs"][0]["results"][0]["locations"][0]["physicalLocation"];
+    EXPECT_EQ(location["artifactLocation"]["uri"], test.uri) << test.file;
+    EXPECT_EQ(location["artifactLocation"].contains("uriBaseId"), test.under_root) << test.file;
   }
 }
 
-TEST(SarifPrinter, RuleIdIsTheTextUpToTheFirstCommaAndRegionsCountFromOne) {
+TEST_F(SarifPrinter, RuleIdIsTheTextUpToTheFirstCommaAndRegionsCountFromOne) {
+  folder.write("a.c", "1\n2\n3\n");
   const nlohmann::json log = sarif_of(
       {hit("a.c", 0, 12, "no comma"), hit("a.c", 3, 0, "a,b,c"), hit("a.c", -4, -1, ",x"),
        hit("a.c", 65537, 32768, "big,x")},
@@ -197,13 +277,18 @@ TEST(SarifPrinter, RuleIdIsTheTextUpToTheFirstCommaAndRegionsCountFromOne) {
   EXPECT_EQ(results[1]["ruleId"], "a");
   EXPECT_EQ(results[1]["locations"][0]["physicalLocation"]["region"], nlohmann::json::parse(R"({"startLine":3})"));
   EXPECT_EQ(results[2]["ruleId"], "");
+  // Past the end of the file every byte counts one unit.
   EXPECT_EQ(results[3]["locations"][0]["physicalLocation"]["region"],
-            nlohmann::json::parse(R"({"startLine":65537,"startColumn":32768})"));
+            nlohmann::json::parse(R"({"startLine":65537,"startColumn":32768,"endColumn":32771})"));
+  // A result without a line has the fingerprint of line 1, as the upload step gives it.
+  EXPECT_EQ(results[0]["partialFingerprints"], results[2]["partialFingerprints"]);
+  EXPECT_FALSE(results[3].contains("partialFingerprints"));
 }
 
-TEST(SarifPrinter, BytesThatAreNotUtf8AreReplaced) {
+TEST_F(SarifPrinter, BytesThatAreNotUtf8AreReplaced) {
   const nlohmann::json log = sarif_of({hit("a.c", 1, 1, "R\xfe,T"), plain("a.c", "bad \xc0")}, false);
   EXPECT_EQ(log["runs"][0]["results"][0]["ruleId"], "R\xef\xbf\xbd");
+  EXPECT_EQ(log["runs"][0]["tool"]["driver"]["rules"][0]["id"], "R\xef\xbf\xbd");
   EXPECT_EQ(log["runs"][0]["invocations"][0]["toolExecutionNotifications"][0]["message"]["text"],
             "bad \xef\xbf\xbd");
 }

@@ -74,10 +74,24 @@ file_identity identity_of(const std::string& path) {
 }
 
 TEST_F(SourceWalk, RegularTextFilesInByteWiseOrderOfTheirPaths) {
-  const walked_sources walked = walk_sources({dir / "tree"}, files_left_out_of_walks(dir / "tree/rules.ini"));
+  const walked_sources walked = walk_sources({dir / "tree"}, files_left_out_of_walks({dir / "tree/rules.ini"}));
   // "a-b.c" < "a.c" < "a/z.c": '-' < '.' < '/'; upper case before lower.
   EXPECT_EQ(walked.files, under_tree({"B.c", "a-b.c", "a.c", "a/z.c", "b.c", "deep/er/x.c", "late-zero.c"}));
   EXPECT_TRUE(walked.errors.empty());
+}
+
+// Left to the scan, the binary test keeps binary.c in the walk, marked as
+// found by it as every walked file is; a path named as it is is not.
+TEST_F(SourceWalk, BinaryFilesStayForTheScanToTestWhenItIsLeftToIt) {
+  const walked_sources walked = walk_sources({dir / "tree", dir / "tree/binary.c"},
+                                             files_left_out_of_walks({dir / "tree/rules.ini"}), 0, folder_listing::plain,
+                                             binary_test::by_scan);
+  std::vector<std::string> expected =
+      under_tree({"B.c", "a-b.c", "a.c", "a/z.c", "b.c", "binary.c", "deep/er/x.c", "late-zero.c", "binary.c"});
+  EXPECT_EQ(walked.files, expected);
+  std::vector<bool> by_walk(expected.size(), true);
+  by_walk.back() = false;
+  EXPECT_EQ(walked.by_walk, by_walk);
 }
 
 TEST_F(SourceWalk, TrailingSlashGivesNoDoubleSlash) {

@@ -16,11 +16,13 @@ deb="$(ls "$scratch"/out/velmir_*.deb)"
 failed=0
 expected="./usr/bin/velmir
 ./usr/bin/velmir-host
+./usr/bin/velmir-lsp
 ./usr/lib/velmir/libvelmirdl.so
 ./usr/share/doc/velmir/LICENSE
 ./usr/share/doc/velmir/README.md
 ./usr/share/doc/velmir/copyright
 ./usr/share/man/man1/velmir-host.1.gz
+./usr/share/man/man1/velmir-lsp.1.gz
 ./usr/share/man/man1/velmir.1.gz"
 files="$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sort)"
 if [ "$files" != "$expected" ]; then
@@ -35,7 +37,7 @@ case "$depends" in
   *libc6*) ;;
   *) echo "no dependency on the C library: $depends" >&2; failed=1 ;;
 esac
-for page in velmir.1.gz velmir-host.1.gz; do
+for page in velmir.1.gz velmir-host.1.gz velmir-lsp.1.gz; do
   dpkg-deb --fsys-tarfile "$deb" | tar -xO "./usr/share/man/man1/$page" | gzip -t ||
     { echo "$page is not gzip" >&2; failed=1; }
 done

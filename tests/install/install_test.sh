@@ -14,6 +14,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 failed=0
 for file in "$bindir/velmir" "$bindir/velmir-host" "$libdir/velmir/libvelmirdl.so" \
+    "$bindir/velmir-lsp" "$mandir/man1/velmir-lsp.1.gz" \
     "$mandir/man1/velmir.1.gz" "$mandir/man1/velmir-host.1.gz" "$docdir/README.md" "$docdir/LICENSE" \
     "$docdir/copyright"; do
   if [ ! -f "$prefix/$file" ]; then
@@ -21,10 +22,11 @@ for file in "$bindir/velmir" "$bindir/velmir-host" "$libdir/velmir/libvelmirdl.s
     failed=1
   fi
 done
-for program in velmir velmir-host; do
+for program in velmir velmir-host velmir-lsp; do
   [ -x "$prefix/$bindir/$program" ] || { echo "not executable: $bindir/$program" >&2; failed=1; }
 done
-unexpected="$(cd "$prefix/$bindir" && ls | grep -v -x -e velmir -e velmir-host || true)"
+"$prefix/$bindir/velmir-lsp" --help >/dev/null || { echo "the installed velmir-lsp does not run" >&2; failed=1; }
+unexpected="$(cd "$prefix/$bindir" && ls | grep -v -x -e velmir -e velmir-host -e velmir-lsp || true)"
 if [ -n "$unexpected" ]; then
   echo "unexpected in $bindir: $unexpected" >&2
   failed=1

@@ -1,11 +1,13 @@
 // The scanner as a library against the velmir program: the same bytes and
-// exit status for each source, read from a file or from memory, written
+// exit status for each source, read from a file, an opened file or memory, written
 // into memory or a descriptor, and from several threads at once.
 #include "scanner/rule_run.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <latch>
@@ -24,6 +26,14 @@ namespace {
 
 using namespace std::string_literals;
 
+// The test's own descriptors stay out of the programs it starts and pass
+// every byte unchanged.
+#ifdef _WIN32
+constexpr int own_binary = O_NOINHERIT | O_BINARY;
+#else
+constexpr int own_binary = O_CLOEXEC;
+#endif
+
 struct library_run {
   std::string out;
   int status;
@@ -35,6 +45,19 @@ library_run scan_into_memory(const velmir::rule_run& run, const velmir::source& 
   const velmir::scan_result result = run.scan(from, sink);
   EXPECT_EQ(result.outcome, velmir::scan_outcome::completed);
   return {out, result.exit_status};
+}
+
+// The scan of a file opened here, `first` of its bytes read before it.
+library_run scan_opened(const velmir::rule_run& run, const std::string& path, std::size_t first) {
+  const int fd = ::open(path.c_str(), O_RDONLY | own_binary);
+  EXPECT_GE(fd, 0) << path;
+  std::string read_before(first, '\0');
+  const ssize_t got = ::read(fd, read_before.data(), first);
+  EXPECT_GE(got, 0) << path;
+  read_before.resize(static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+  library_run scanned = scan_into_memory(run, velmir::source::opened(fd, read_before, path.c_str()));
+  ::close(fd);
+  return scanned;
 }
 
 // Lines without a hit and now and then one with two, `bytes` long in all.
@@ -107,10 +130,26 @@ TEST_F(RuleRun, GivesTheProgramsBytesAndStatusForFilesAndMemory) {
           scan_into_memory(run, velmir::source::in_memory(source.c_str(), *tried.source));
       EXPECT_EQ(from_memory.out, expected.out) << tried.what;
       EXPECT_EQ(from_memory.status, expected.exit_status) << tried.what;
+      // Read before: none, a few bytes (within a CR LF of the second case), a probe's worth.
+      for (const std::size_t first : {0, 3, 8192}) {
+        const library_run from_opened = scan_opened(run, source, first);
+        EXPECT_EQ(from_opened.out, expected.out) << tried.what << ", " << first << " bytes read before";
+        EXPECT_EQ(from_opened.status, expected.exit_status) << tried.what << ", " << first << " bytes read before";
+      }
     }
     std::filesystem::remove(rules);
     std::filesystem::remove(source);
   }
+}
+
+// Names the file at `source`, when there is one, also as `named`. Windows
+// grants symbolic links to the privileged alone: a copy stands in there.
+void name_also(const std::string& source, const std::string& named) {
+#ifdef _WIN32
+  if (std::filesystem::exists(source)) std::filesystem::copy_file(source, named);
+#else
+  std::filesystem::create_symlink(source, named);
+#endif
 }
 
 // A file read at one path and named by another gives what the program
@@ -121,7 +160,7 @@ TEST_F(RuleRun, AFileNamedApartGivesWhatTheProgramGivesForThatName) {
   for (const std::optional<std::string>& source_text : {std::optional<std::string>("x Foo\n"), std::optional<std::string>()}) {
     const std::string source = source_text ? write_file("a~b.c", *source_text) : path_of("absent.c");
     std::filesystem::remove(named);
-    std::filesystem::create_symlink(source, named);
+    name_also(source, named);
     const program_result expected = program(rules, named);
     const velmir::rule_run run = velmir::rule_run::load(rules.c_str());
     const library_run got = scan_into_memory(run, velmir::source::file(source.c_str(), named.c_str()));
@@ -134,12 +173,15 @@ TEST_F(RuleRun, AFileNamedApartGivesWhatTheProgramGivesForThatName) {
 }
 
 TEST_F(RuleRun, AFailedWriteOfTheSinkEndsLikeTheProgram) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no device that is always full";
+#endif
   const std::string rules = rules_with("Foo=1;t\n");
   const std::string source = write_file("a.c", "Foo\n");
   const program_result expected =
       run_program({VELMIR_BINARY, rules, source}, {.folder = dir_.path(), .stdout_path = "/dev/full"});
   ASSERT_EQ(expected.exit_status, velmir::exit_abnormal);
-  const int full_disk = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  const int full_disk = ::open("/dev/full", O_WRONLY | own_binary);
   ASSERT_GE(full_disk, 0);
   velmir::descriptor_sink sink(full_disk);
   const velmir::scan_result result =
@@ -161,7 +203,7 @@ TEST_F(RuleRun, ADescriptorSinkGetsTheBytesOfAMemorySink) {
   ASSERT_GT(in_memory.out.size(), 1u << 20);
 
   const std::string captured = path_of("captured");
-  const int fd = ::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int fd = ::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC | own_binary, 0600);
   ASSERT_GE(fd, 0);
   velmir::descriptor_sink sink(fd);
   const velmir::scan_result result = run.scan(velmir::source::file(source.c_str()), sink);

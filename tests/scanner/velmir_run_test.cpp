@@ -54,6 +54,8 @@ TEST_F(VelmirRun, ARuleFileThatDoesNotLoadIsNamedAsTyped) {
       {"missing dir/../VELMIR.INI", "Error Loading VELMIR.INI. Tried missing dir/../VELMIR.INI.\r\n"},
       {"partial.ini", "Error Loading VELMIR.INI. Tried partial.ini.\r\n"},
       {".", "Error Loading VELMIR.INI. Tried ..\r\n"},
+      // Endless: the loader stops at its bound instead of taking all memory.
+      {"/dev/zero", "Error Loading VELMIR.INI. Tried /dev/zero.\r\n"},
   };
   for (const auto& c : cases) {
     program_result result = run({c.rules, "a.c"});
@@ -101,6 +103,18 @@ TEST_F(VelmirRun, ReportLinesCarryPathLineColumnAndMessage) {
   }
 }
 
+// The names are bytes to the scanner: reported as given, on Windows in the
+// active code page.
+TEST_F(VelmirRun, PathsWithBlanksAndNonAsciiLettersAreReportedAsGiven) {
+  std::string rules = dir.write("règles v1/rules.ini", rule_file_with_apis("Foo=1;t\n"));
+  dir.write("café src/über a.c", "x Foo\n");
+  for (const std::string& source : {"café src/über a.c"s, dir / "café src/über a.c"}) {
+    program_result result = run({rules, source});
+    EXPECT_EQ(result.out, "=" + source + "~1~3~Foo,t. Fix: Unknown\r\n");
+    EXPECT_EQ(result.exit_status, 0);
+  }
+}
+
 TEST_F(VelmirRun, LongLinesKeepLineNumbersAndColumnsExact) {
   // Names across the old 399-byte boundary, on a line that once counted as several.
   std::string long_line = std::string(397, ' ') + "Foo" + std::string(5000, '.') + "Foo";
@@ -123,6 +137,9 @@ TEST_F(VelmirRun, EmptySectionsAndAnExistingSourcePrintNothing) {
 }
 
 TEST_F(VelmirRun, AFailedWriteEndsWithStatus3AndOneLineOnStandardError) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no device that is always full";
+#endif
   std::string rules = dir.write("rules.ini", rule_file_with_apis("Foo=1;t\n"));
   std::string source = dir.write("a.c", "Foo\n");
   program_result result = run({rules, source}, "/dev/full");

@@ -3,6 +3,10 @@
 // its test instead of stalling the suite.
 #pragma once
 
+#ifdef _WIN32
+#include "support/windows_program_run.h"
+#else
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -171,3 +175,5 @@ inline program_result run_program(std::vector<std::string> argv, const run_optio
 }
 
 }  // namespace velmir::test
+
+#endif  // _WIN32

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -14,11 +15,7 @@ namespace velmir::test {
 
 class scratch_dir {
  public:
-  scratch_dir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velmir-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a folder " + pattern);
-    path_ = pattern;
-  }
+  scratch_dir() : path_(new_folder()) {}
   ~scratch_dir() {
     std::error_code error;
     if (std::filesystem::remove_all(path_, error) == static_cast<std::uintmax_t>(-1)) {
@@ -39,6 +36,22 @@ class scratch_dir {
   }
 
  private:
+  static std::string new_folder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "velmir-test-XXXXXX").string();
+#ifdef _WIN32
+    // The C runtime has no mkdtemp: random names until one is new.
+    std::random_device random;
+    for (int tried = 0; tried < 100; ++tried) {
+      std::string candidate = pattern.substr(0, pattern.size() - 6) + std::to_string(random());
+      if (std::filesystem::create_directory(candidate)) return candidate;
+    }
+    throw std::runtime_error("cannot make a folder " + pattern);
+#else
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a folder " + pattern);
+    return pattern;
+#endif
+  }
+
   // A test may have closed a folder to see it refused; only its owner's
   // rights come back, and links are never followed.
   void open_closed_folders() const {

@@ -6,7 +6,9 @@
 
 #include "scanner/engines/engine_choice.h"
 #include "scanner/engines/hash_matcher.h"
+#if VELMIR_HAVE_VECTORSCAN
 #include "scanner/engines/vectorscan_matcher.h"
+#endif
 
 namespace {
 
@@ -36,6 +38,7 @@ const choice_case cases[] = {
     {"400 names do not win their build back on 10 MB", 400, 400, 10'000'000, false},
 };
 
+#if VELMIR_HAVE_VECTORSCAN
 TEST(EngineChoice, VectorscanIsWeighedByDistinctNames) {
   if (!velmir::vectorscan_matcher::build(table_sharing(1, 1)))
     GTEST_SKIP() << "Vectorscan cannot build on this machine";
@@ -45,5 +48,15 @@ TEST(EngineChoice, VectorscanIsWeighedByDistinctNames) {
         << tried.what;
   }
 }
+#else
+// A build without Vectorscan takes the hash engine for every source.
+TEST(EngineChoice, WithoutVectorscanEverySourceTakesTheHashEngine) {
+  for (const choice_case& tried : cases) {
+    const rule_table table = table_sharing(tried.entries, tried.names);
+    EXPECT_EQ(velmir::engine_for(table, tried.source_size), velmir::engine_kind::hash) << tried.what;
+  }
+  EXPECT_EQ(velmir::build_engine(velmir::engine_kind::vectorscan, table_sharing(1, 1)), nullptr);
+}
+#endif
 
 }  // namespace

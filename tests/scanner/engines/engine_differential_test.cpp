@@ -15,7 +15,9 @@
 #include "scanner/engines/engine_choice.h"
 #include "scanner/engines/hash_matcher.h"
 #include "scanner/engines/plain_matcher.h"
+#if VELMIR_HAVE_VECTORSCAN
 #include "scanner/engines/vectorscan_matcher.h"
+#endif
 #include "support/scratch_dir.h"
 #include "tests/scanner/engines/engine_run.h"
 
@@ -35,10 +37,12 @@ const engine_kind engines[] = {
     {"plain", [](const rule_table& t, std::size_t) { return std::make_unique<velmir::plain_matcher>(t); }},
     {"hash", [](const rule_table& t, std::size_t) { return std::make_unique<velmir::hash_matcher>(t); }},
     {"hash holding 3 hits", [](const rule_table& t, std::size_t) { return std::make_unique<velmir::hash_matcher>(t, 3); }},
+#if VELMIR_HAVE_VECTORSCAN
     {"vectorscan", [](const rule_table& t, std::size_t) { return velmir::vectorscan_matcher::build(t); }},
     {"vectorscan in calls of 40 bytes", [](const rule_table& t, std::size_t) { return velmir::vectorscan_matcher::build(t, 40); }},
     {"vectorscan holding 5 hits",
      [](const rule_table& t, std::size_t) { return velmir::vectorscan_matcher::build(t, velmir::max_scan_window, 5); }},
+#endif
     {"chosen",
      [](const rule_table& t, std::size_t size) { return velmir::build_engine(velmir::engine_for(t, size), t); }},
 };

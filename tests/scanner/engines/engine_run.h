@@ -5,9 +5,9 @@
 #pragma once
 
 #include <stdio.h>
-#include <unistd.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -21,13 +21,25 @@
 
 namespace velmir::testing {
 
+// A file for the report of the source at `path`, gone once it is closed.
+inline FILE* report_file([[maybe_unused]] const std::string& path) {
+#ifdef _WIN32
+  // Windows' tmpfile() names its files by a count that each process starts
+  // afresh, so test programs running side by side would share one; "D"
+  // deletes the file on its close.
+  return std::fopen((path + ".report").c_str(), "w+bD");
+#else
+  return ::tmpfile();
+#endif
+}
+
 // The report bytes of `engine` (none when it is null) for the source file at
 // `path`, read in blocks of about `block_size` bytes; empty when the file
 // cannot be read.
 inline std::string report_of(const matcher* engine, const rule_table& table, const std::string& path,
                              std::size_t block_size) {
   auto file = text_file::open(path.c_str());
-  std::unique_ptr<FILE, int (*)(FILE*)> captured(::tmpfile(), ::fclose);
+  std::unique_ptr<FILE, int (*)(FILE*)> captured(report_file(path), ::fclose);
   if (!file || !captured) return {};
   int fd = ::fileno(captured.get());
   {
@@ -37,13 +49,12 @@ inline std::string report_of(const matcher* engine, const rule_table& table, con
     line_blocks blocks(*file, block_size, longest_name(table));
     if (scan_blocks(blocks, engine, writer, table, out) != scan_status::scanned || !out.flush()) return {};
   }
+  // The writes went past the stream's buffer, straight to its descriptor.
+  std::rewind(captured.get());
   std::string bytes;
   char chunk[1 << 16];
-  ssize_t got;
-  for (off_t at = 0; (got = ::pread(fd, chunk, sizeof chunk, at)) > 0; at += got) {
-    bytes.append(chunk, static_cast<std::size_t>(got));
-  }
-  return bytes;
+  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, captured.get())) > 0;) bytes.append(chunk, got);
+  return std::ferror(captured.get()) ? std::string() : bytes;
 }
 
 }  // namespace velmir::testing

@@ -1,0 +1,98 @@
+#include "host/sarif_uri.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <vector>
+
+#include "host/git_work_tree.h"
+
+namespace velmir::host {
+namespace {
+
+bool unreserved(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~';
+}
+
+// Every byte but the unreserved ones and "/" is percent-encoded, so the URI
+// is plain ASCII whatever the file name holds.
+std::string percent_encoded(std::string_view path) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string uri;
+  for (unsigned char c : path) {
+    if (unreserved(c) || c == '/') {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += hex[c >> 4];
+      uri += hex[c & 15];
+    }
+  }
+  return uri;
+}
+
+// The names of an absolute path with "." and ".." taken out.
+std::vector<std::string_view> names_of(std::string_view path) {
+  std::vector<std::string_view> names;
+  while (!path.empty()) {
+    const std::size_t slash = path.find('/');
+    const std::string_view name = path.substr(0, slash);
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    if (name.empty() || name == ".") continue;
+    if (name == "..") {
+      if (!names.empty()) names.pop_back();
+      continue;
+    }
+    names.push_back(name);
+  }
+  return names;
+}
+
+std::string joined(const std::vector<std::string_view>& names, std::size_t from) {
+  std::string path;
+  for (std::size_t i = from; i < names.size(); ++i) {
+    if (i > from) path += '/';
+    path += names[i];
+  }
+  return path;
+}
+
+}  // namespace
+
+uri_base uri_base_of_this_process() {
+  char folder[PATH_MAX];
+  if (::getcwd(folder, sizeof folder) == nullptr) return {};
+  // A git failure here has been reported by the walk already; the current
+  // folder then stands in for the root.
+  const result<std::optional<std::string>> top = work_tree_root(".");
+  if (top.ok() && top.value()) return {folder, *top.value()};
+  return {folder, folder};
+}
+
+std::string path_to_read(std::string_view shown_path, const uri_base& base) {
+  if (shown_path.starts_with('/') || base.current_folder.empty()) return std::string(shown_path);
+  return base.current_folder + "/" + std::string(shown_path);
+}
+
+artifact_uri sarif_uri(std::string_view shown_path, const uri_base& base) {
+  const bool absolute = shown_path.starts_with('/');
+  // Without the current folder a relative path stays as it is.
+  if (!absolute && base.current_folder.empty()) return {percent_encoded(shown_path), false};
+  const std::string path = path_to_read(shown_path, base);
+  const std::vector<std::string_view> names = names_of(path);
+  if (!base.root.empty()) {
+    const std::vector<std::string_view> root = names_of(base.root);
+    bool inside = names.size() > root.size();
+    for (std::size_t i = 0; inside && i < root.size(); ++i) inside = names[i] == root[i];
+    if (inside) return {percent_encoded(joined(names, root.size())), true};
+  }
+  return {"file:///" + percent_encoded(joined(names, 0)), false};
+}
+
+std::string folder_uri(const std::string& folder) {
+  const std::string path = joined(names_of(folder), 0);
+  return "file:///" + percent_encoded(path) + (path.empty() ? "" : "/");
+}
+
+}  // namespace velmir::host
