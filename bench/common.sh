@@ -1,7 +1,7 @@
 # Sourced by the benchmark scripts, with their arguments: where things are
 # (here, root, work, build), the mode (full, or smoke for --smoke), and the
 # one Release build that they all measure (bench_build TARGET...), and
-# the median of some numbers (median N...).
+# the median of some numbers (median N...), and one timed run (timed).
 here=$(cd "$(dirname "${BASH_SOURCE[1]}")" && pwd)
 root=$(dirname "$here")
 work=$here/work
@@ -22,3 +22,15 @@ bench_build() {
 }
 
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# One run of a command, its output into OUTPUT and its standard error added
+# to ERRORS: its seconds into $seconds, its exit status into $status.
+timed() {
+  local output=$1 errors=$2 start end
+  shift 2
+  status=0
+  start=$EPOCHREALTIME
+  "$@" > "$output" 2>> "$errors" || status=$?
+  end=$EPOCHREALTIME
+  seconds=$(perl -e "printf '%.4f', $end - $start")
+}

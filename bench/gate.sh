@@ -14,17 +14,7 @@ host=$build/velmir-host
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# One run: its seconds into $seconds, its exit status into $status.
-timed() {
-  local start end
-  status=0
-  start=$EPOCHREALTIME
-  "$@" > "$work/out" 2>> "$work/stderr" || status=$?
-  end=$EPOCHREALTIME
-  seconds=$(perl -e "printf '%.4f', $end - $start")
-}
-
-timed "$host" --write-baseline "$work/baseline" "$rules" "$tree"
+timed "$work/out" "$work/stderr" "$host" --write-baseline "$work/baseline" "$rules" "$tree"
 if ((status != 0)); then
   echo "gate.sh: --write-baseline ended with status $status:" >&2
   cat "$work/stderr" >&2
@@ -34,10 +24,10 @@ entries=$(($(wc -l < "$work/baseline") - 1))
 
 plain_times=() baseline_times=()
 for ((run = 0; run < runs; ++run)); do
-  timed "$host" "$rules" "$tree"
+  timed "$work/out" "$work/stderr" "$host" "$rules" "$tree"
   plain_times+=("$seconds")
   hits=$(wc -l < "$work/out")
-  timed "$host" --baseline "$work/baseline" "$rules" "$tree"
+  timed "$work/out" "$work/stderr" "$host" --baseline "$work/baseline" "$rules" "$tree"
   baseline_times+=("$seconds")
   if ((status != 0)) || [[ -s $work/out ]]; then
     echo "gate.sh: the baseline run reported hits or ended with status $status" >&2

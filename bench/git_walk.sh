@@ -22,24 +22,20 @@ git -C "$tree" init -q .
 git -C "$tree" add -A
 git -C "$tree" -c user.name=bench -c user.email=bench@example commit -q -m tree
 
-# One run, its output into a file; its seconds on standard output.
-timed() {
-  local output=$1 start end status=0
-  shift
-  start=$EPOCHREALTIME
-  "$@" > "$output" 2> "$work/stderr" || status=$?
-  end=$EPOCHREALTIME
+# One run, its output into a file; a failure ends the benchmark.
+checked_run() {
+  : > "$work/stderr"
+  timed "$@"
   if ((status > 1)); then
-    echo "git_walk.sh: $* ended with status $status:" >&2
+    echo "git_walk.sh: ${*:3} ended with status $status:" >&2
     cat "$work/stderr" >&2
     exit 1
   fi
-  perl -e "printf '%.4f', $end - $start"
 }
 
 # A warm-up of each, so that both find the tree in the page cache.
-timed "$work/git.txt" "$host" "$rules" "$tree" > /dev/null
-timed "$work/plain.txt" "$host" --no-ignore "$rules" "$tree" > /dev/null
+checked_run "$work/git.txt" "$work/stderr" "$host" "$rules" "$tree"
+checked_run "$work/plain.txt" "$work/stderr" "$host" --no-ignore "$rules" "$tree"
 if ! cmp -s "$work/git.txt" "$work/plain.txt"; then
   echo "git_walk.sh: the walk of what git lists gives other output than the plain walk" >&2
   exit 1
@@ -47,8 +43,10 @@ fi
 
 git_times=() plain_times=()
 for ((run = 0; run < runs; ++run)); do
-  git_times+=("$(timed "$work/git.txt" "$host" "$rules" "$tree")")
-  plain_times+=("$(timed "$work/plain.txt" "$host" --no-ignore "$rules" "$tree")")
+  checked_run "$work/git.txt" "$work/stderr" "$host" "$rules" "$tree"
+  git_times+=("$seconds")
+  checked_run "$work/plain.txt" "$work/stderr" "$host" --no-ignore "$rules" "$tree"
+  plain_times+=("$seconds")
 done
 git_median=$(median "${git_times[@]}")
 plain_median=$(median "${plain_times[@]}")

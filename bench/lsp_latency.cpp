@@ -5,26 +5,18 @@
 // byte read; the client's own parse of it is not counted). The quiet
 // period is set to 0, so the figure is the server's own work.
 // Usage: lsp_latency SERVER RULES SOURCE [LINES [EDITS]]
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-extern char** environ;
+#include "support/lsp_pipes.h"
 
 namespace {
 
@@ -33,57 +25,12 @@ using clock_type = std::chrono::steady_clock;
 
 class server_pipes {
  public:
-  explicit server_pipes(const char* program) {
-    int to_server[2], from_server[2];
-    if (::pipe2(to_server, O_CLOEXEC) != 0 || ::pipe2(from_server, O_CLOEXEC) != 0)
-      throw std::runtime_error("cannot make pipes");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, to_server[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, from_server[1], 1);
-    char* argv[] = {const_cast<char*>(program), nullptr};
-    const int error = ::posix_spawn(&pid_, program, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(to_server[0]);
-    ::close(from_server[1]);
-    input_ = to_server[1];
-    output_ = from_server[0];
-    if (error != 0) throw std::runtime_error(std::string("cannot start ") + program);
-  }
-  // Reads the server's output to its end, so that its last replies can be written.
-  ~server_pipes() {
-    ::close(input_);
-    char chunk[1 << 16];
-    while (::read(output_, chunk, sizeof chunk) > 0) {
-    }
-    ::close(output_);
-    int status;
-    ::waitpid(pid_, &status, 0);
-  }
+  explicit server_pipes(const char* program) : pipes_({program}, "") {}
 
   void send(const json& message) {
-    const std::string body = message.dump();
-    const std::string bytes = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-    for (std::size_t at = 0; at < bytes.size();) {
-      const ssize_t put = ::write(input_, bytes.data() + at, bytes.size() - at);
-      if (put <= 0) throw std::runtime_error("cannot write to the server");
-      at += static_cast<std::size_t>(put);
-    }
+    if (!pipes_.send_body(message.dump())) throw std::runtime_error("cannot write to the server");
   }
-
   json receive() { return json::parse(receive_body()); }
-
-  std::string receive_body() {
-    for (;;) {
-      if (std::optional<std::string> body = take()) return *body;
-      pollfd ready{output_, POLLIN, 0};
-      if (::poll(&ready, 1, 30000) <= 0) throw std::runtime_error("the server did not answer in 30 s");
-      char chunk[1 << 16];
-      const ssize_t got = ::read(output_, chunk, sizeof chunk);
-      if (got <= 0) throw std::runtime_error("the server ended");
-      buffer_.append(chunk, static_cast<std::size_t>(got));
-    }
-  }
 
   // The body of the diagnostics of `version`, passing over everything
   // else. Told by its first bytes, as the server writes them, so that
@@ -98,20 +45,20 @@ class server_pipes {
     }
   }
 
- private:
-  std::optional<std::string> take() {
-    const std::size_t end = buffer_.find("\r\n\r\n");
-    if (end == std::string::npos) return std::nullopt;
-    const std::size_t length = std::stoul(buffer_.substr(buffer_.find(':') + 1, end));
-    if (buffer_.size() < end + 4 + length) return std::nullopt;
-    std::string body = buffer_.substr(end + 4, length);
-    buffer_.erase(0, end + 4 + length);
-    return body;
+  // After exit: the server's own end, which must be a clean one.
+  void wait_for_end() {
+    pipes_.close_input();
+    if (pipes_.wait_for_exit(std::chrono::seconds(30)) != 0) throw std::runtime_error("the server did not end cleanly");
   }
 
-  pid_t pid_ = -1;
-  int input_ = -1, output_ = -1;
-  std::string buffer_;
+ private:
+  std::string receive_body() {
+    std::optional<std::string> body = pipes_.receive_body(std::chrono::seconds(30));
+    if (!body) throw std::runtime_error("the server did not answer in 30 s");
+    return *body;
+  }
+
+  velmir::test::lsp_pipes pipes_;
 };
 
 std::string first_lines(const char* path, std::size_t count) {
@@ -169,6 +116,7 @@ int main(int argc, char** argv) try {
   }
   server.send({{"jsonrpc", "2.0"}, {"id", 2}, {"method", "shutdown"}});
   server.send({{"jsonrpc", "2.0"}, {"method", "exit"}});
+  server.wait_for_end();
 
   std::sort(taken.begin(), taken.end());
   const auto at = [&](double share) { return taken[static_cast<std::size_t>(share * (taken.size() - 1))]; };

@@ -17,18 +17,6 @@ rule_sets=("$@")
 host=$build/velmir-host
 mkdir -p "$outputs"
 
-# One run, its output into a file: its seconds into $seconds, its exit
-# status into $status.
-timed() {
-  local output=$1 start end
-  shift
-  status=0
-  start=$EPOCHREALTIME
-  "$@" > "$output" 2>> "$outputs/tree-stderr.log" || status=$?
-  end=$EPOCHREALTIME
-  seconds=$(perl -e "printf '%.4f', $end - $start")
-}
-
 # rg ends with 1 when it found nothing; the host with 1 when it found hits.
 host_status_ok() {
   if ((status > 1)); then
@@ -51,11 +39,11 @@ for rules in "${rule_sets[@]}"; do
     echo "measuring velmir-host and rg on $label with $rules rules on $cores core$([[ $cores == all ]] && echo s) ..." >&2
     host_times=() rg_times=()
     for ((run = 0; run < runs; ++run)); do
-      timed "$outputs/tree-host.txt" "$host" "${host_jobs[@]}" "$ini" "$tree"
+      timed "$outputs/tree-host.txt" "$outputs/tree-stderr.log" "$host" "${host_jobs[@]}" "$ini" "$tree"
       host_times+=("$seconds")
       host_status=$status
       host_status_ok "${host_jobs[@]}" with "$rules" rules
-      timed "$outputs/tree-rg.txt" rg "${rg_jobs[@]}" -F -n --column -f "$names" "$tree"
+      timed "$outputs/tree-rg.txt" "$outputs/tree-stderr.log" rg "${rg_jobs[@]}" -F -n --column -f "$names" "$tree"
       rg_times+=("$seconds")
     done
     if [[ $cores == all ]]; then
@@ -79,7 +67,7 @@ done
 same=()
 for rules in "${rule_sets[@]}"; do
   echo "checking the default road against --jobs 1 --scanner with $rules rules ..." >&2
-  timed "$outputs/tree-spawned-$rules.txt" "$host" --jobs 1 --scanner "$build/velmir" "$data/rules-$rules.ini" \
+  timed "$outputs/tree-spawned-$rules.txt" "$outputs/tree-stderr.log" "$host" --jobs 1 --scanner "$build/velmir" "$data/rules-$rules.ini" \
     "$tree"
   if ! cmp -s "$outputs/tree-default-$rules.txt" "$outputs/tree-spawned-$rules.txt" ||
      [[ $(cat "$outputs/tree-default-$rules.status") != "$status" ]]; then

@@ -83,15 +83,15 @@ result<bool> source_line_reader::next(std::string& storage, std::string_view& te
     at_ = static_cast<std::size_t>(newline - buffer_.data()) + 1;
     return true;
   }
-  const result<bool> assembled = next_into(storage);
+  const result<bool> assembled = pass_line(&storage);
   text = storage;
   return assembled;
 }
 
-result<bool> source_line_reader::next_into(std::string& text) {
-  text.clear();
+result<bool> source_line_reader::pass_line(std::string* text) {
+  if (text != nullptr) text->clear();
   bool any = false;
-  bool cut = false;  // a byte 0 was seen: the rest of the line is not text
+  bool cut = text == nullptr;  // no text kept: skipped, or past a byte 0
   for (;;) {
     const result<bool> more = fill();
     if (!more.ok()) return more.error();
@@ -102,10 +102,10 @@ result<bool> source_line_reader::next_into(std::string& text) {
     const char* stop = newline != nullptr ? newline : buffer_.data() + end_;
     if (!cut) {
       const char* zero = static_cast<const char*>(std::memchr(begin, 0, static_cast<std::size_t>(stop - begin)));
-      const std::size_t old_size = text.size();
-      text.append(begin, zero != nullptr ? zero : stop);
-      text.erase(std::remove(text.begin() + static_cast<std::ptrdiff_t>(old_size), text.end(), carriage_return),
-                 text.end());
+      const std::size_t old_size = text->size();
+      text->append(begin, zero != nullptr ? zero : stop);
+      text->erase(std::remove(text->begin() + static_cast<std::ptrdiff_t>(old_size), text->end(), carriage_return),
+                  text->end());
       cut = zero != nullptr;
     }
     at_ = static_cast<std::size_t>(stop - buffer_.data());
@@ -116,22 +116,7 @@ result<bool> source_line_reader::next_into(std::string& text) {
   }
 }
 
-result<bool> source_line_reader::skip() {
-  bool any = false;
-  for (;;) {
-    const result<bool> more = fill();
-    if (!more.ok()) return more.error();
-    if (!more.value()) return any;
-    any = true;
-    const char* begin = buffer_.data() + at_;
-    const void* newline = std::memchr(begin, '\n', end_ - at_);
-    if (newline != nullptr) {
-      at_ = static_cast<std::size_t>(static_cast<const char*>(newline) - buffer_.data()) + 1;
-      return true;
-    }
-    at_ = end_;
-  }
-}
+result<bool> source_line_reader::skip() { return pass_line(nullptr); }
 
 result<bool> source_line_reader::may_hold(std::string_view needle) { return file_may_hold(fd_, needle, path_); }
 

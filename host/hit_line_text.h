@@ -55,8 +55,8 @@ class source_line_reader {
   result<bool> may_hold(std::string_view needle);
 
  private:
-  // The next line's text assembled in text.
-  result<bool> next_into(std::string& text);
+  // Passes over the next line, its text assembled in *text unless null.
+  result<bool> pass_line(std::string* text);
   // Refills the buffer when it is used up; false at the end of the file.
   result<bool> fill();
   int fd_ = -1;
