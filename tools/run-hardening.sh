@@ -94,9 +94,9 @@ echo "valgrind: $(ls "$logs"/*.log | wc -l) processes checked"
 # --- 2. fuzzing ------------------------------------------------------------
 cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DVELMIR_FUZZ=ON -DVELMIR_SANITIZE=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build build-fuzz -j"$jobs" --target fuzz_scan fuzz_capture_lines fuzz_dos_path
+cmake --build build-fuzz -j"$jobs" --target fuzz_scan fuzz_capture_lines fuzz_dos_path fuzz_lsp_messages
 
-for target in scan capture_lines dos_path; do
+for target in scan capture_lines dos_path lsp_messages; do
   work="build-fuzz/runs/$target"
   rm -rf "$work"
   mkdir -p "$work/corpus" "$work/findings"
