@@ -3,8 +3,9 @@
 #   1. the end-to-end tests of the scanner and the host under valgrind
 #      memcheck, every process of them (leaks count as errors);
 #   2. every fuzz target for a bounded time, failing on any finding;
-#   3. the tests of the host and of the scanner library's rule_run under
-#      ThreadSanitizer, for the scans that run on several threads at once.
+#   3. the tests of the host, of the scanner library's rule_run and of the
+#      language server under ThreadSanitizer, for the scans that run on
+#      several threads at once.
 # (The build of tools/run-tests.sh has Debian's hardening flags and turns
 # warnings into errors.)
 #
@@ -117,20 +118,23 @@ for target in scan capture_lines dos_path lsp_messages; do
 done
 
 # --- 3. ThreadSanitizer -------------------------------------------------------
-# The host's in-process scans on worker threads, and rule_run's scans from
-# several threads at once. Only the test programs that hold them are built,
+# The host's in-process scans on worker threads, rule_run's scans from
+# several threads at once, and the language server's scans beside its
+# reading of messages. Only the test programs that hold them are built,
 # so that this stays quick.
-echo "ThreadSanitizer: the host's tests and rule_run's..."
+echo "ThreadSanitizer: the tests of the host, rule_run and the language server..."
 host_suites='BlockTable|CapturePositions.*|CaptureSink|Cases/CapturePositions|CommandLine|DefaultPlaces|DosPath'
 host_suites+='|FileTable|GnuPrinter|HostContextScope|HostOwnFolder|HostRoads?|HostServices|HostStartup|InProcessEnd'
 host_suites+='|InProcessRoad|InterruptGuard|JsonPrinter|PrivateDir|ProgramPlaces|ProgressLine|RuleCheck|SarifPrinter'
 host_suites+='|ScanPipeline|SourceWalk|HostGate|HostGit|HostGitDiff|HostGitWalk|HostGitWalkRun|HostSarif'
 host_suites+='|HostRoadRun|HostSuppressions|Baseline|HitLineText|SourceLines|SourceReread'
+lsp_suites='ServerSession|DocumentHits|FileUri|FrameReader|TextPositions'
 if cmake -S . -B build-tsan -DVELMIR_SANITIZE=thread -DBUILD_TESTING=ON >/dev/null &&
     cmake --build build-tsan -j"$jobs" --target velmir_host_unit_tests velmir_host_program_tests scanner_tests \
+      velmir_lsp_unit_tests velmir_lsp_session_tests \
       >build-tsan/build.log 2>&1; then
   TSAN_OPTIONS="halt_on_error=1${TSAN_OPTIONS:+:$TSAN_OPTIONS}" \
-    ctest --test-dir build-tsan --output-on-failure -j"$jobs" -R "^(Cases/|Files/)?(RuleRun|$host_suites)\." || failed=1
+    ctest --test-dir build-tsan --output-on-failure -j"$jobs" -R "^(Cases/|Files/)?(RuleRun|$host_suites|$lsp_suites)[A-Za-z]*\." || failed=1
 else
   echo "The ThreadSanitizer build failed:" >&2
   grep -E -A5 "warning|error" build-tsan/build.log | head -n 60 >&2
