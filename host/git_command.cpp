@@ -169,7 +169,11 @@ result<git_run> run_git(const std::string& folder, const std::vector<std::string
     error = posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   if (error != 0) return errno_error("cannot prepare the start of git", error);
 
-  std::vector<std::string> words{"git", "-C", folder};
+  // A repository's own configuration may name a file-system monitor, a
+  // command that git runs whenever it looks at the work tree: checking a
+  // tree (an unpacked archive with its .git) must not run the tree's
+  // commands. The monitor only makes git faster, so the lists are the same.
+  std::vector<std::string> words{"git", "-C", folder, "-c", "core.fsmonitor=false"};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<std::string> environment = environment_for_git();
   git_run run;

@@ -313,6 +313,20 @@ TEST_F(HostGitDiff, ARevisionGitDoesNotKnowIsAnErrorWithNothingChecked) {
 }
 
 // Files of those names would make git diff --no-index compare them.
+// A checked tree may come with a .git whose configuration names commands
+// (an unpacked archive): the one git would run to look at the work tree
+// must not run, in a walk or in a diff.
+TEST_F(HostGitDiff, TheRepositorysFileSystemMonitorCommandNeverRuns) {
+  const std::string ran = work / "monitor-ran";
+  git({"config", "core.fsmonitor", "touch '" + ran + "'; false"});
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{rules(), "."}, std::vector<std::string>{"--diff", "HEAD", rules(), "."}}) {
+    const program_result result = host_in(arguments);
+    EXPECT_EQ(result.exit_status, 1) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(ran)) << "git ran the monitor for " << arguments.front();
+  }
+}
+
 TEST_F(HostGitDiff, ARevisionThatLooksLikeAnOptionIsAnError) {
   write_file(in_tree("--no-index"), "same\n");
   write_file(in_tree("--"), "same\n");
