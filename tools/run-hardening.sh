@@ -97,24 +97,39 @@ cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DVELMIR_FUZZ=ON -DVELMIR_SANITIZE=ON -DBUILD_TESTING=OFF >/dev/null
 cmake --build build-fuzz -j"$jobs" --target fuzz_scan fuzz_capture_lines fuzz_dos_path fuzz_lsp_messages
 
-for target in scan capture_lines dos_path lsp_messages; do
-  work="build-fuzz/runs/$target"
+# One fuzz run; its status tells whether it found a fault.
+fuzz_one() {
+  local target="$1" work="build-fuzz/runs/$1" dictionary=()
   rm -rf "$work"
   mkdir -p "$work/corpus" "$work/findings"
-  dictionary=()
   [ -f "fuzz/$target.dict" ] && dictionary=(-dict="fuzz/$target.dict")
-  echo "Fuzzing $target for ${fuzz_seconds}s..."
   # New inputs go to the first folder, so fuzz/corpus stays as committed.
-  if build-fuzz/fuzz_"$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
-      "${dictionary[@]}" -artifact_prefix="$work/findings/" \
-      "$work/corpus" "fuzz/corpus/$target" >"$work/log" 2>&1; then
-    grep -E '^(#[0-9]+[[:space:]]+DONE|Done)' "$work/log" | tail -n 1
-  else
-    echo "fuzz_$target found a fault:" >&2
-    grep -E 'invariant broken|ERROR|SUMMARY|expected|actual|Test unit written' "$work/log" | head -n 20 >&2
-    echo "Keep the input as a regression case: cp $work/findings/<file> fuzz/corpus/$target/" >&2
-    failed=1
-  fi
+  build-fuzz/fuzz_"$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
+    "${dictionary[@]}" -artifact_prefix="$work/findings/" \
+    "$work/corpus" "fuzz/corpus/$target" >"$work/log" 2>&1
+}
+
+# Each run takes one core: as many run at once as there are cores.
+fuzz_targets=(scan capture_lines dos_path lsp_messages)
+for ((first = 0; first < ${#fuzz_targets[@]}; first += jobs)); do
+  batch=("${fuzz_targets[@]:first:jobs}")
+  echo "Fuzzing ${batch[*]} for ${fuzz_seconds}s..."
+  pids=()
+  for target in "${batch[@]}"; do
+    fuzz_one "$target" &
+    pids+=($!)
+  done
+  for i in "${!batch[@]}"; do
+    target="${batch[$i]}" work="build-fuzz/runs/${batch[$i]}"
+    if wait "${pids[$i]}"; then
+      echo "$target: $(grep -E '^(#[0-9]+[[:space:]]+DONE|Done)' "$work/log" | tail -n 1)"
+    else
+      echo "fuzz_$target found a fault:" >&2
+      grep -E 'invariant broken|ERROR|SUMMARY|expected|actual|Test unit written' "$work/log" | head -n 20 >&2
+      echo "Keep the input as a regression case: cp $work/findings/<file> fuzz/corpus/$target/" >&2
+      failed=1
+    fi
+  done
 done
 
 # --- 3. ThreadSanitizer -------------------------------------------------------
