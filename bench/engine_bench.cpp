@@ -28,7 +28,7 @@ std::string work_file(const std::string& name) { return std::string(VELMIR_BENCH
 // The text of a workload file, or empty after telling the benchmark why.
 std::string read_work_file(benchmark::State& state, const std::string& name) {
   std::string text;
-  if (read_whole_text_file(work_file(name).c_str(), text) != whole_file_status::ok || text.empty()) {
+  if (read_whole_text_file(work_file(name).c_str(), text, unsized_rule_file_limit) != whole_file_status::ok || text.empty()) {
     state.SkipWithError(("missing " + work_file(name) + "; run bench/workload.sh " VELMIR_BENCH_WORK).c_str());
   }
   return text;
