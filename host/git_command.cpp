@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "host/child_signals.h"
 #include "host/interrupt_guard.h"
 #include "host/spawn_setup.h"
 
@@ -134,8 +135,8 @@ std::string first_line_of(const std::string& text) {
 
 }  // namespace
 
-bool git_run::succeeded() const {
-  return !not_installed && WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0;
+bool git_run::exited_with(int status) const {
+  return !not_installed && WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == status;
 }
 
 host_error git_run::failure() const {

@@ -18,7 +18,8 @@ struct git_run {
   std::string error_text;  // the start of what git wrote to standard error
   std::string command;     // "git COMMAND in FOLDER", for messages
 
-  bool succeeded() const;
+  bool succeeded() const { return exited_with(0); }
+  bool exited_with(int status) const;
   // The command and how it ended, with the first line of git's own words.
   host_error failure() const;
 };

@@ -1,11 +1,9 @@
 #include "host/sarif_uri.h"
 
-#include <unistd.h>
-
-#include <climits>
 #include <vector>
 
 #include "host/git_work_tree.h"
+#include "host/platform/file_access.h"
 
 namespace velmir::host {
 namespace {
@@ -61,13 +59,13 @@ std::string joined(const std::vector<std::string_view>& names, std::size_t from)
 }  // namespace
 
 uri_base uri_base_of_this_process() {
-  char folder[PATH_MAX];
-  if (::getcwd(folder, sizeof folder) == nullptr) return {};
+  const std::optional<std::string> folder = platform::current_folder();
+  if (!folder) return {};
   // A git failure here has been reported by the walk already; the current
   // folder then stands in for the root.
   const result<std::optional<std::string>> top = work_tree_root(".");
-  if (top.ok() && top.value()) return {folder, *top.value()};
-  return {folder, folder};
+  if (top.ok() && top.value()) return {*folder, *top.value()};
+  return {*folder, *folder};
 }
 
 std::string path_to_read(std::string_view shown_path, const uri_base& base) {

@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include "host/child_signals.h"
 #include "host/interrupt_guard.h"
 #include "host/spawn_setup.h"
 
@@ -45,11 +46,6 @@ result<int> wait_status_of(pid_t scanner) {
   } while (waited < 0 && errno == EINTR);
   if (waited < 0) return errno_error("cannot wait for the scanner");
   return wait_status;
-}
-
-scanner_end read_exit_status(int status) {
-  if (status == 0 || status == 1) return {status, std::nullopt};
-  return {status, host_error("the scanner ended with status " + std::to_string(status))};
 }
 
 scanner_end read_wait_status(int wait_status) {

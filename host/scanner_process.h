@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include "host/host_error.h"
+#include "host/scanner_end.h"
 
 namespace velmir::host {
 
@@ -20,18 +21,9 @@ struct started_scanner {
 started_scanner start_scanner(const std::string& scanner, const std::string& rules,
                               const std::string& source, int output_fd);
 
-struct scanner_end {
-  int status = 0;       // the exit status, or 128 plus the signal that ended it
-  host_status problem;  // set when the scanner did not end as it should
-};
-
 // Waits for the scanner to end, through any signal that breaks into the
 // wait; gives its wait status.
 result<int> wait_status_of(pid_t scanner);
-
-// Reads an exit status: 0, or 1 after a message of its own; anything else
-// is a problem the host reports.
-scanner_end read_exit_status(int status);
 
 // Reads a wait status. The scanner ends with 0, or with 1 after a message
 // of its own; anything else is a problem the host reports.

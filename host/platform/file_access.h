@@ -1,0 +1,84 @@
+// What the host needs of the file system, one implementation file per
+// platform (file_access.cpp for POSIX systems, windows_file_access.cpp).
+// Paths are UTF-8 strings everywhere in the host; descriptors are those of
+// the C library (the scanner reads and writes them). Calls that fail set
+// errno, or give an error code.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace velmir::host::platform {
+
+enum class file_kind : unsigned char { regular, folder, link, other, unknown };
+
+// A file as the system knows it by any name. hint is cheap to have from a
+// folder's listing too (folder_entries.h), so that most files need no look
+// of their own to tell that they are not this one.
+struct file_identity {
+  std::uint64_t volume;
+  std::uint64_t file;
+  std::uint64_t hint;
+  bool operator==(const file_identity& other) const { return volume == other.volume && file == other.file; }
+};
+
+struct file_facts {
+  file_kind kind;
+  file_identity identity;
+};
+
+enum class links : unsigned char { followed, not_followed };
+
+// ENOENT (as errc::no_such_file_or_directory) when nothing is there.
+std::error_code look_at(const std::string& path, links how, file_facts& facts);
+std::error_code look_at_open(int fd, file_facts& facts);
+
+// Opens to read without waiting for a FIFO's writer (reads may wait for
+// one); with links::not_followed, a link is not opened. -1 with errno set.
+int open_to_read(const std::string& path, links how = links::followed);
+enum class access : unsigned char { read, write, read_write };
+// An existing file, a link not followed. -1 with errno set.
+int open_existing(const std::string& path, access mode);
+// A new file, or an emptied one, that its owner alone may read; a link is
+// not followed. -1 with errno set.
+int create_private_file(const std::string& path);
+// Both retry a read that a signal broke into; -1 with errno set.
+ssize_t read_some(int fd, void* buffer, std::size_t bytes);
+ssize_t read_at(int fd, void* buffer, std::size_t bytes, std::int64_t offset);
+int close_file(int fd);
+
+std::error_code remove_file(const std::string& path);
+std::error_code remove_folder(const std::string& path);  // an empty one
+// Inside the private directory, which already keeps others out.
+std::error_code make_folder(const std::string& path);
+// Moves from over to, which may exist.
+std::error_code replace_file(const std::string& from, const std::string& to);
+// A fresh folder with a name of its own under the user's folder for
+// temporary files, that its owner alone may enter; base gets the name of
+// the folder it was made in (for messages).
+std::error_code make_private_folder(std::string& made, std::string& base);
+
+// Absolute, with "." and ".." and links resolved; nothing when it cannot be.
+std::optional<std::string> resolved_path(const std::string& path);
+std::optional<std::string> current_folder();
+// The folder that holds absolute, a resolved path; nothing for a root.
+std::optional<std::string> parent_folder(const std::string& absolute);
+
+bool is_separator(char byte);
+// folder and name with one separator between them.
+std::string joined(const std::string& folder, const std::string& name);
+// Byte-wise order of the paths, a separator counting as "/".
+void sort_in_walk_order(std::vector<std::string>& paths);
+
+bool is_terminal(std::FILE* stream);
+// The cores this process may run on, at least 1.
+int usable_cores();
+
+}  // namespace velmir::host::platform
