@@ -12,6 +12,7 @@
 #include <climits>
 #include <memory>
 
+#include "host/platform/windows_owner_only.h"
 #include "host/platform/windows_text.h"
 
 namespace velmir::host::platform {
@@ -145,23 +146,6 @@ std::error_code replace_file(const std::string& from, const std::string& to) {
   return done_or_last_error(::MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING));
 }
 
-namespace {
-
-// The current user's SID, from the process's token.
-std::unique_ptr<std::byte[]> current_user() {
-  HANDLE token;
-  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return nullptr;
-  const owned_handle owned(token);
-  DWORD size = 0;
-  ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-  if (size == 0) return nullptr;
-  auto user = std::make_unique<std::byte[]>(size);
-  if (!::GetTokenInformation(token, TokenUser, user.get(), size, &size)) return nullptr;
-  return user;
-}
-
-}  // namespace
-
 // Under the user's folder for temporary files, with an access list that
 // lets the current user alone in, inherited by all that is made inside and
 // not by what lies above.
@@ -170,27 +154,15 @@ std::error_code make_private_folder(std::string& made, std::string& base) {
   const DWORD length = ::GetTempPathW(MAX_PATH + 1, temporary);
   if (length == 0 || length > MAX_PATH) return last_windows_error();
   base = utf8(std::wstring(temporary, length));
-  const std::unique_ptr<std::byte[]> user = current_user();
-  if (!user) return last_windows_error();
-  PSID sid = reinterpret_cast<TOKEN_USER*>(user.get())->User.Sid;
-  const DWORD acl_size = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + ::GetLengthSid(sid);
-  const auto acl_bytes = std::make_unique<std::byte[]>(acl_size);
-  auto* acl = reinterpret_cast<ACL*>(acl_bytes.get());
-  SECURITY_DESCRIPTOR descriptor;
-  if (!::InitializeAcl(acl, acl_size, ACL_REVISION) ||
-      !::AddAccessAllowedAceEx(acl, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, FILE_ALL_ACCESS,
-                               sid) ||
-      !::InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) ||
-      !::SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE) ||
-      !::SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED))
-    return last_windows_error();
-  SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
+  std::error_code error;
+  const std::unique_ptr<owner_only_access> access = owner_only_access::make(error);
+  if (!access) return error;
   // A name taken by another run is tried again with the next one.
   const std::wstring stem = std::wstring(temporary, length) + L"velmir-host-" +
                             std::to_wstring(::GetCurrentProcessId()) + L"-";
   for (std::uint64_t attempt = ::GetTickCount64();; ++attempt) {
     std::wstring name = stem + std::to_wstring(attempt % 1000000);
-    if (::CreateDirectoryW(name.c_str(), &attributes)) {
+    if (::CreateDirectoryW(name.c_str(), access->attributes())) {
       made = utf8(name);
       return {};
     }

@@ -1,0 +1,136 @@
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "host/filter_library.h"
+#include "host/platform/file_access.h"
+#include "host/platform/windows_owner_only.h"
+#include "host/platform/windows_text.h"
+#include "host/private_dir.h"
+#include "host/source_walk.h"
+#include "support/scratch_dir.h"
+
+namespace velmir::host {
+namespace {
+
+using test::scratch_dir;
+
+// The host's strings are UTF-8; the test's own, of scratch_dir, are in the
+// active code page, which for its ASCII names is the same.
+void write_utf8_named(const std::string& path, std::string_view bytes) {
+  const std::u8string name(path.begin(), path.end());
+  std::filesystem::create_directories(std::filesystem::path(name).parent_path());
+  std::ofstream file(std::filesystem::path(name), std::ios::binary);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(file.good()) << path;
+}
+
+TEST(WindowsWalk, GivesTextFilesInTheByteWiseOrderOfLinuxWithItsSkips) {
+  const scratch_dir dir;
+  const std::string top = dir.path() + "\\tree";
+  for (const char* name : {"a.c", "a-b.c", "a\\z.c", "a0.c", "B.c", "caf\xc3\xa9\\x.c", "rules.ini", ".hidden.c",
+                           ".hidden\\y.c"})
+    write_utf8_named(top + "\\" + name, "int x;\n");
+  write_utf8_named(top + "\\binary.c", std::string("MZ\0\0", 4));
+
+  const walked_sources walked = walk_sources({top}, files_left_out_of_walks({top + "/rules.ini"}));
+  // As on Linux: '-' < '.' < '/' < '0', upper case first; "\\" sorts as "/"
+  // would, before "a0.c" and not after it.
+  const std::vector<std::string> expected = {top + "\\B.c",  top + "\\a-b.c", top + "\\a.c",
+                                             top + "\\a\\z.c", top + "\\a0.c",  top + "\\caf\xc3\xa9\\x.c"};
+  EXPECT_EQ(walked.files, expected);
+  EXPECT_TRUE(walked.errors.empty());
+}
+
+TEST(WindowsPaths, AParentFolderEndsAtTheRoot) {
+  const struct {
+    std::string path;
+    std::optional<std::string> parent;
+  } cases[] = {
+      {"C:\\a\\b", "C:\\a"}, {"C:\\a", "C:\\"}, {"C:\\", std::nullopt}, {"C:/a/b", "C:/a"}, {"\\a", "\\"},
+  };
+  for (const auto& test : cases) EXPECT_EQ(platform::parent_folder(test.path), test.parent) << test.path;
+}
+
+std::wstring folder_of_this_program() {
+  wchar_t path[MAX_PATH];
+  const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+  const std::wstring program(path, length);
+  return program.substr(0, program.find_last_of(L"\\/") + 1);
+}
+
+// wine keeps no access list of its own on a Unix file system, so the list
+// is checked as the host hands it to CreateDirectoryW.
+TEST(WindowsPrivateDir, IsMadeForTheCurrentUserAlone) {
+  std::error_code error;
+  const std::unique_ptr<platform::owner_only_access> access = platform::owner_only_access::make(error);
+  ASSERT_NE(access, nullptr) << error.message();
+  PSECURITY_DESCRIPTOR descriptor = access->attributes()->lpSecurityDescriptor;
+  EXPECT_FALSE(access->attributes()->bInheritHandle);
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  ASSERT_TRUE(::GetSecurityDescriptorControl(descriptor, &control, &revision));
+  // Nothing inherited from the temporary folder, and one entry: the user's,
+  // inherited by all inside.
+  EXPECT_NE(control & SE_DACL_PROTECTED, 0);
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL acl = nullptr;
+  ASSERT_TRUE(::GetSecurityDescriptorDacl(descriptor, &present, &acl, &defaulted));
+  ASSERT_TRUE(present);
+  ASSERT_NE(acl, nullptr);
+  ASSERT_EQ(acl->AceCount, 1);
+  void* entry = nullptr;
+  ASSERT_TRUE(::GetAce(acl, 0, &entry));
+  const auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+  EXPECT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+  EXPECT_EQ(allowed->Header.AceFlags, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE);
+  HANDLE token = nullptr;
+  ASSERT_TRUE(::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token));
+  alignas(TOKEN_USER) std::byte user[256];
+  DWORD size = sizeof user;
+  ASSERT_TRUE(::GetTokenInformation(token, TokenUser, user, size, &size));
+  ::CloseHandle(token);
+  EXPECT_TRUE(::EqualSid(const_cast<DWORD*>(&allowed->SidStart), reinterpret_cast<TOKEN_USER*>(user)->User.Sid));
+}
+
+TEST(WindowsPrivateDir, LiesInTheTemporaryFolderAndIsRemovedWithAllItHolds) {
+  result<std::unique_ptr<private_dir>> made = private_dir::make();
+  ASSERT_TRUE(made.ok()) << made.error().message();
+  private_dir& directory = *made.value();
+  wchar_t temporary[MAX_PATH + 1];
+  const DWORD length = ::GetTempPathW(MAX_PATH + 1, temporary);
+  EXPECT_EQ(directory.path().rfind(platform::utf8(std::wstring(temporary, length)), 0), 0u) << directory.path();
+  write_utf8_named(directory.drive_c() + "\\capture", "bytes");
+  write_utf8_named(directory.captures() + "\\caf\xc3\xa9", "bytes");
+  EXPECT_FALSE(directory.remove());
+  EXPECT_EQ(::GetFileAttributesW(platform::wide(directory.path()).c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// The system's usual search would find the DLL beside this program; the
+// host's loads exactly the path it names, from the current folder when it
+// names no folder.
+TEST(WindowsFilterLibrary, LoadsTheNamedFileAloneNeverOneFoundBySearching) {
+  const std::string beside = platform::utf8(folder_of_this_program()) + "velmirdl.dll";
+  EXPECT_TRUE(filter_library::load(beside).ok());
+
+  const scratch_dir dir;
+  const std::string not_a_library = dir.write("velmirdl.dll", "not a library");
+  wchar_t previous[MAX_PATH];
+  ::GetCurrentDirectoryW(MAX_PATH, previous);
+  ASSERT_TRUE(::SetCurrentDirectoryW(platform::wide(dir.path() + "\\").c_str()));
+  const result<std::unique_ptr<filter_library>> named_alone = filter_library::load("velmirdl.dll");
+  ::DeleteFileW(platform::wide(not_a_library).c_str());
+  const result<std::unique_ptr<filter_library>> absent = filter_library::load("velmirdl.dll");
+  ::SetCurrentDirectoryW(previous);
+  ASSERT_FALSE(named_alone.ok());
+  EXPECT_EQ(named_alone.error().message().rfind("cannot load the filter library velmirdl.dll: ", 0), 0u);
+  EXPECT_FALSE(absent.ok());
+}
+
+}  // namespace
+}  // namespace velmir::host
