@@ -11,9 +11,10 @@ namespace {
 // The key of the folder resolved, "" for top itself, "DIR/" below it.
 std::string folder_key(const std::string& top, const std::string& resolved_folder) {
   if (resolved_folder == top) return "";
-  const std::string top_slash = top == "/" ? top : top + "/";
-  if (resolved_folder.rfind(top_slash, 0) == 0) return resolved_folder.substr(top_slash.size()) + "/";
-  return resolved_folder == "/" ? "/" : resolved_folder + "/";
+  const std::string top_slash = platform::joined(top, "");
+  if (resolved_folder.rfind(top_slash, 0) == 0)
+    return platform::with_slashes(resolved_folder.substr(top_slash.size())) + "/";
+  return platform::with_slashes(platform::joined(resolved_folder, ""));
 }
 
 }  // namespace
@@ -33,8 +34,8 @@ std::vector<std::string> keys_relative_to(const std::string& top, const std::vec
   std::vector<std::string> keys;
   keys.reserve(files.size());
   for (const std::string& file : files) {
-    const std::size_t slash = file.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    const std::size_t slash = platform::last_separator(file);
+    const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash == 0 ? 1 : slash);
     const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
     auto known = folder_keys.find(folder);
     if (known == folder_keys.end()) {

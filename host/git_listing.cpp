@@ -62,15 +62,17 @@ bool takes(const std::string& path, const std::vector<file_identity>& left_out) 
          facts.kind == platform::file_kind::regular && !is_one_of(facts.identity, left_out);
 }
 
-// The listed names that the walk takes, as paths under folder. A look
-// each costs most of the listing, so up to threads share them.
+// The listed names that the walk takes, as paths under folder, named as
+// the plain walk names them. A look each costs most of the listing, so up
+// to threads share them.
 std::vector<std::string> candidates(const std::string& folder, const std::vector<std::string>& listed,
                                     const std::vector<file_identity>& left_out, int threads) {
   const std::string prefix = (!folder.empty() && folder.back() == '/') ? folder : folder + "/";
   folder_ways ways(prefix);
   std::vector<std::string> paths;
   for (const std::string& relative : listed)
-    if (!has_hidden_part(relative) && ways.are_plain(relative)) paths.push_back(prefix + relative);
+    if (!has_hidden_part(relative) && ways.are_plain(relative))
+      paths.push_back(platform::joined(folder, platform::with_native_separators(relative)));
 
   std::vector<char> taken(paths.size());
   for_each_index(paths.size(), threads, 32, [&](std::size_t i) { taken[i] = takes(paths[i], left_out); });
@@ -116,7 +118,7 @@ std::optional<std::vector<std::string>> text_files_git_lists(const std::string& 
   if (!others.value()) return std::nullopt;
   const std::vector<std::string> more = keep_text(candidates(folder, *others.value(), left_out, threads));
   files.insert(files.end(), more.begin(), more.end());
-  std::sort(files.begin(), files.end());
+  platform::sort_in_walk_order(files);
   return files;
 }
 

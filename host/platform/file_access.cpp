@@ -126,6 +126,12 @@ std::string joined(const std::string& folder, const std::string& name) {
   return (!folder.empty() && folder.back() == '/') ? folder + name : folder + "/" + name;
 }
 
+std::size_t last_separator(const std::string& path) { return path.rfind('/'); }
+
+std::string with_slashes(std::string path) { return path; }
+
+std::string with_native_separators(std::string relative) { return relative; }
+
 void sort_in_walk_order(std::vector<std::string>& paths) { std::sort(paths.begin(), paths.end()); }
 
 bool is_terminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }

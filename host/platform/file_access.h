@@ -74,6 +74,13 @@ std::optional<std::string> parent_folder(const std::string& absolute);
 bool is_separator(char byte);
 // folder and name with one separator between them.
 std::string joined(const std::string& folder, const std::string& name);
+// Where the last separator is in path, or npos.
+std::size_t last_separator(const std::string& path);
+// The path with "/" between its names, as the host's keys have them.
+std::string with_slashes(std::string path);
+// A relative path with "/" between names (as git lists them) with this
+// system's own separator instead.
+std::string with_native_separators(std::string relative);
 // Byte-wise order of the paths, a separator counting as "/".
 void sort_in_walk_order(std::vector<std::string>& paths);
 

@@ -80,8 +80,6 @@ std::wstring without_long_path_prefix(std::wstring path) {
   return path;
 }
 
-std::size_t last_separator(const std::string& path) { return path.find_last_of("/\\"); }
-
 }  // namespace
 
 std::error_code look_at(const std::string& path, links how, file_facts& facts) {
@@ -208,6 +206,18 @@ bool is_separator(char byte) { return byte == '/' || byte == '\\'; }
 
 std::string joined(const std::string& folder, const std::string& name) {
   return (!folder.empty() && is_separator(folder.back())) ? folder + name : folder + "\\" + name;
+}
+
+std::size_t last_separator(const std::string& path) { return path.find_last_of("/\\"); }
+
+std::string with_slashes(std::string path) {
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+std::string with_native_separators(std::string relative) {
+  std::replace(relative.begin(), relative.end(), '/', '\\');
+  return relative;
 }
 
 void sort_in_walk_order(std::vector<std::string>& paths) {

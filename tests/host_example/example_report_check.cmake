@@ -3,7 +3,7 @@
 # non-ASCII letters, and checks each report against EXPECTED, the report
 # for "examples/legacy.c": the same bytes but for the shown path, where "\"
 # (Windows' separator) counts as "/".
-# Usage: cmake -DHOST=path -DEMULATOR=wrapper-or-empty -DOPTIONS=list -DSOURCE_ROOT=folder -DEXPECTED=file
+# Usage: cmake -DHOST=path -DEMULATOR=wrapper-or-empty -DSOURCE_ROOT=folder -DEXPECTED=file
 #   -DWORK=scratch-folder -P example_report_check.cmake
 cmake_policy(VERSION 3.25)
 
@@ -22,7 +22,7 @@ file(READ ${EXPECTED} expected)
 function(check_report folder rules path shown)
   set(out ${WORK}/report.out)
   # wine takes its arguments in the locale's encoding.
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env LANG=C.UTF-8 ${EMULATOR} ${HOST} ${OPTIONS} ${rules} ${path}
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env LANG=C.UTF-8 ${EMULATOR} ${HOST} ${rules} ${path}
     WORKING_DIRECTORY ${folder} OUTPUT_FILE ${out} ERROR_VARIABLE errors RESULT_VARIABLE status)
   if(NOT status EQUAL 1)
     message(FATAL_ERROR "velmir-host on \"${path}\" ended with status ${status}, not 1 (hits): ${errors}")
