@@ -112,6 +112,8 @@ result<baseline_entries> read_baseline(const std::string& path) {
   return parse_baseline(text, path);
 }
 
+host_status baseline_writing_problem(const std::string&) { return std::nullopt; }
+
 host_status write_baseline(const std::string& named, const baseline_entries& entries) {
   const result<std::string> target = file_to_replace(named);
   if (!target.ok()) return target.error();

@@ -257,9 +257,9 @@ scan_road::outcome in_process_road::hand_over(std::size_t index, finished_scan f
   } else {
     // A capture file moved here before would stand behind the new capture
     // once the filter deletes it; the filter may have deleted the file already.
-    if (placed_a_file_ && !problem) {
+    if (placed_a_file_) {
       const std::error_code error = platform::remove_file(output_path);
-      if (error && error != std::errc::no_such_file_or_directory)
+      if (error && error != std::errc::no_such_file_or_directory && !problem)
         problem = host_error("cannot remove the earlier capture file at " + output_path + ": " + error.message());
     }
     captures_.place(output_path, finished.memory ? finished.memory : std::make_shared<const std::string>());

@@ -14,6 +14,10 @@ result<baseline_entries> read_baseline(const std::string& path) {
 }
 
 host_status write_baseline(const std::string& path, const baseline_entries&) {
+  return baseline_writing_problem(path);
+}
+
+host_status baseline_writing_problem(const std::string& path) {
   return host_error("cannot write the baseline " + path + ": " + not_built);
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cwctype>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -23,7 +24,15 @@ struct handle_closer {
 };
 using owned_handle = std::unique_ptr<void, handle_closer>;
 
-// git.exe in a folder of PATH, in order; never the current folder, which
+// Only a folder named from a drive's root or a share: a relative one would
+// count from the current folder.
+bool is_absolute(std::wstring_view folder) {
+  const auto separator = [](wchar_t letter) { return letter == L'\\' || letter == L'/'; };
+  return (folder.size() >= 3 && folder[1] == L':' && separator(folder[2])) ||
+         (folder.size() >= 2 && separator(folder[0]) && separator(folder[1]));
+}
+
+// git.exe in a folder of PATH, in order; never in the current folder, which
 // belongs to the files being checked.
 std::optional<std::wstring> git_on_path() {
   const DWORD length = ::GetEnvironmentVariableW(L"PATH", nullptr, 0);
@@ -34,9 +43,11 @@ std::optional<std::wstring> git_on_path() {
     const std::size_t end = std::min(path.find(L';', start), path.size());
     std::wstring folder = path.substr(start, end - start);
     start = end + 1;
-    if (folder.size() >= 2 && folder.front() == L'"' && folder.back() == L'"') folder = folder.substr(1, folder.size() - 2);
-    if (folder.empty() || folder == L".") continue;
-    const std::wstring candidate = folder + (folder.back() == L'\\' || folder.back() == L'/' ? L"" : L"\\") + L"git.exe";
+    if (folder.size() >= 2 && folder.front() == L'"' && folder.back() == L'"')
+      folder = folder.substr(1, folder.size() - 2);
+    if (!is_absolute(folder)) continue;
+    const bool ends_in_separator = folder.back() == L'\\' || folder.back() == L'/';
+    const std::wstring candidate = folder + (ends_in_separator ? L"git.exe" : L"\\git.exe");
     const DWORD attributes = ::GetFileAttributesW(candidate.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return candidate;
   }
@@ -53,9 +64,9 @@ constexpr std::array<std::wstring_view, 13> repository_variables{
 
 // Names of variables are told apart without regard to case on Windows.
 bool same_name(std::wstring_view left, std::wstring_view right) {
-  return left.size() == right.size() && std::equal(left.begin(), left.end(), right.begin(), [](wchar_t a, wchar_t b) {
-           return ::towupper(a) == ::towupper(b);
-         });
+  return left.size() == right.size() &&
+         std::equal(left.begin(), left.end(), right.begin(),
+                    [](wchar_t a, wchar_t b) { return std::towupper(a) == std::towupper(b); });
 }
 
 // This process's environment without the repository's variables, with
@@ -66,7 +77,8 @@ std::wstring environment_for_git() {
   const auto name_of = [](std::wstring_view variable) { return variable.substr(0, variable.find(L'=', 1)); };
   std::wstring block;
   wchar_t* inherited = ::GetEnvironmentStringsW();
-  for (const wchar_t* variable = inherited; variable != nullptr && *variable != L'\0'; variable += wcslen(variable) + 1) {
+  for (const wchar_t* variable = inherited; variable != nullptr && *variable != L'\0';
+       variable += wcslen(variable) + 1) {
     const std::wstring_view name = name_of(variable);
     const auto named = [name, &name_of](std::wstring_view other) { return same_name(name_of(other), name); };
     if (std::none_of(repository_variables.begin(), repository_variables.end(), named) &&
@@ -95,7 +107,9 @@ std::optional<child_pipe> make_pipe() {
   return made;
 }
 
-host_error windows_error(const std::string& what) { return host_error(what + ": " + platform::last_windows_error().message()); }
+host_error windows_error(const std::string& what) {
+  return host_error(what + ": " + platform::last_windows_error().message());
+}
 
 // Starts git with exactly the three handles as its standard streams, and
 // no other handle of the host's: a second git started meanwhile on another

@@ -11,7 +11,8 @@ result<std::filesystem::path> this_host_program() {
   std::wstring name(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length = ::GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
-    if (length == 0) return host_error("cannot tell where velmir-host lies (GetModuleFileNameW failed); give --filter");
+    if (length == 0)
+      return host_error("cannot tell where velmir-host lies (GetModuleFileNameW failed); give --filter");
     // A name cut to fit is as long as the room it was given.
     if (length < name.size()) {
       name.resize(length);

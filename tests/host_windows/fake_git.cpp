@@ -40,8 +40,9 @@ int main() {
   using words_list = std::vector<std::wstring>;
   if (question == words_list{L"rev-parse", L"--show-toplevel"}) {
     const std::wstring& top = arguments[1];
-    std::string bytes(WideCharToMultiByte(CP_UTF8, 0, top.data(), static_cast<int>(top.size()), nullptr, 0, nullptr, nullptr), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, top.data(), static_cast<int>(top.size()), bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr);
+    const int size = static_cast<int>(top.size());
+    std::string bytes(WideCharToMultiByte(CP_UTF8, 0, top.data(), size, nullptr, 0, nullptr, nullptr), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, top.data(), size, bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr);
     put(bytes + "\n");
   } else if (question == words_list{L"ls-files", L"--cached", L"-z"}) {
     put(std::string_view("a.c\0sub/b.c\0", 12));

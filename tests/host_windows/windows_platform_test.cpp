@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -12,7 +13,9 @@
 #include "host/platform/windows_text.h"
 #include "host/private_dir.h"
 #include "host/source_walk.h"
+#include "support/rule_file.h"
 #include "support/scratch_dir.h"
+#include "support/windows_program_run.h"
 
 namespace velmir::host {
 namespace {
@@ -130,6 +133,31 @@ TEST(WindowsFilterLibrary, LoadsTheNamedFileAloneNeverOneFoundBySearching) {
   ASSERT_FALSE(named_alone.ok());
   EXPECT_EQ(named_alone.error().message().rfind("cannot load the filter library velmirdl.dll: ", 0), 0u);
   EXPECT_FALSE(absent.ok());
+}
+
+// What this build lacks, it says in one line, before anything is checked.
+TEST(WindowsHost, RefusesWhatItDoesNotBuildInOneLineWithStatus2) {
+  const scratch_dir dir;
+  const std::string rules = dir.write("rules.ini", test::rule_file_with_apis(""));
+  const std::string source = dir.write("tree/a.c", "int x;\n");
+  const struct {
+    std::vector<std::string> options;
+    std::string said;
+  } cases[] = {
+      {{"--scanner", "velmir.exe"}, "velmir-host: --scanner is not built on Windows"},
+      {{"--baseline", dir / "base.txt"}, "velmir-host: cannot read the baseline " + (dir / "base.txt")},
+      {{"--write-baseline", dir / "base.txt"}, "velmir-host: cannot write the baseline " + (dir / "base.txt")},
+  };
+  for (const auto& test : cases) {
+    std::vector<std::string> arguments{"velmir-host.exe"};
+    arguments.insert(arguments.end(), test.options.begin(), test.options.end());
+    arguments.insert(arguments.end(), {rules, dir / "tree"});
+    const test::program_result run = test::run_program(arguments);
+    EXPECT_EQ(run.exit_status, 2) << test.said;
+    EXPECT_EQ(run.out, "") << test.said;
+    EXPECT_EQ(run.err.rfind(test.said, 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
 }
 
 }  // namespace
