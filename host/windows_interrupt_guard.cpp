@@ -23,9 +23,13 @@ std::atomic<bool> ending{false};
 // The exit status of a console program that Ctrl-C ends.
 constexpr UINT interrupted_status = 0xC000013A;
 
+// Ends at once, as a signal does on POSIX systems: ExitProcess would run the
+// atexit handlers, whose guard of the filter's calls would take the end for
+// the filter's own.
 [[noreturn]] void clean_up_and_end() {
   ending.store(true);
   clean_up_for_good();
+  ::TerminateProcess(::GetCurrentProcess(), interrupted_status);
   ::ExitProcess(interrupted_status);
 }
 

@@ -122,6 +122,10 @@ std::optional<std::string> parent_folder(const std::string& absolute) {
 
 bool is_separator(char byte) { return byte == '/'; }
 
+bool is_absolute(std::string_view path) { return path.starts_with('/'); }
+
+bool is_drive(std::string_view) { return false; }
+
 std::string joined(const std::string& folder, const std::string& name) {
   return (!folder.empty() && folder.back() == '/') ? folder + name : folder + "/" + name;
 }

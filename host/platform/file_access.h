@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -72,6 +73,10 @@ std::optional<std::string> current_folder();
 std::optional<std::string> parent_folder(const std::string& absolute);
 
 bool is_separator(char byte);
+// Whether path starts from a root ("/"; on Windows also "C:\" and "\\share").
+bool is_absolute(std::string_view path);
+// Whether name is a drive's ("C:"), as only Windows has them.
+bool is_drive(std::string_view name);
 // folder and name with one separator between them.
 std::string joined(const std::string& folder, const std::string& name);
 // Where the last separator is in path, or npos.

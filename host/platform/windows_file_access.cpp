@@ -204,6 +204,18 @@ std::optional<std::string> parent_folder(const std::string& absolute) {
 
 bool is_separator(char byte) { return byte == '/' || byte == '\\'; }
 
+// A path from the current drive's root ("\\x") counts too: it does not
+// depend on the current folder's place on the drive.
+bool is_absolute(std::string_view path) {
+  if (!path.empty() && is_separator(path.front())) return true;
+  return path.size() >= 3 && is_drive(path.substr(0, 2)) && is_separator(path[2]);
+}
+
+bool is_drive(std::string_view name) {
+  const auto letter = [](char byte) { return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z'); };
+  return name.size() == 2 && letter(name[0]) && name[1] == ':';
+}
+
 std::string joined(const std::string& folder, const std::string& name) {
   return (!folder.empty() && is_separator(folder.back())) ? folder + name : folder + "\\" + name;
 }

@@ -12,6 +12,7 @@
 #include "host/platform/windows_owner_only.h"
 #include "host/platform/windows_text.h"
 #include "host/private_dir.h"
+#include "host/sarif_uri.h"
 #include "host/source_walk.h"
 #include "support/rule_file.h"
 #include "support/scratch_dir.h"
@@ -57,6 +58,30 @@ TEST(WindowsPaths, AParentFolderEndsAtTheRoot) {
       {"C:\\a\\b", "C:\\a"}, {"C:\\a", "C:\\"}, {"C:\\", std::nullopt}, {"C:/a/b", "C:/a"}, {"\\a", "\\"},
   };
   for (const auto& test : cases) EXPECT_EQ(platform::parent_folder(test.path), test.parent) << test.path;
+}
+
+// A SARIF log names Windows paths as file URIs do: "/" between names, the
+// drive's ":" kept, relative to the work tree's top where they lie in it.
+TEST(WindowsPaths, SarifUrisHaveSlashesAndTheDriveLetter) {
+  const uri_base base{"C:\\work\\tree", "C:/work/tree"};
+  const struct {
+    std::string shown;
+    std::string uri;
+    bool under_root;
+  } cases[] = {
+      {"src\\a b.c", "src/a%20b.c", true},
+      {"src/x\\..\\c.c", "src/c.c", true},
+      {"C:\\work\\tree\\d.c", "d.c", true},
+      {"D:\\other\\caf\xc3\xa9.c", "file:///D:/other/caf%C3%A9.c", false},
+      {"..\\e.c", "file:///C:/work/e.c", false},
+  };
+  for (const auto& test : cases) {
+    const artifact_uri uri = sarif_uri(test.shown, base);
+    EXPECT_EQ(uri.uri, test.uri) << test.shown;
+    EXPECT_EQ(uri.under_root, test.under_root) << test.shown;
+  }
+  EXPECT_EQ(path_to_read("src\\a.c", base), "C:\\work\\tree\\src\\a.c");
+  EXPECT_EQ(path_to_read("D:\\a.c", base), "D:\\a.c");
 }
 
 std::wstring folder_of_this_program() {
