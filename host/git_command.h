@@ -29,7 +29,7 @@ using git_output_taker = std::function<host_status(std::string_view)>;
 
 // Runs git -C folder ARGUMENTS... (the first one git's command) in the C
 // locale, so that its messages read the same everywhere, with standard
-// input from /dev/null and without the variables that would name another
+// input from the null device and without the variables that would name another
 // repository than the folder's own (GIT_DIR, GIT_INDEX_FILE...). An error: git could not be started (other than
 // for want of git) or read.
 result<git_run> run_git(const std::string& folder, const std::vector<std::string>& arguments,
