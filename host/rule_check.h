@@ -14,8 +14,7 @@
 
 namespace velmir::host {
 
-// Runs scanner once on an empty source (host/scanner_rule_check.cpp, where
-// the host starts programs). Returns what to report before
+// Runs scanner once on an empty source (host/scanner_rule_check.cpp). Returns what to report before
 // stopping: the scanner's lines when it says that it could not load rules,
 // or why the check itself failed; empty when the run can go on.
 std::vector<host_error> check_rule_file(const std::string& scanner, const std::string& rules);

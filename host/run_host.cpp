@@ -19,7 +19,7 @@
 #include "host/progress_line.h"
 #include "host/rule_check.h"
 #include "host/run_gate.h"
-#include "host/scanner_program_road.h"
+#include "host/scan_pipeline.h"
 #include "host/shard.h"
 #include "host/source_walk.h"
 
@@ -29,6 +29,14 @@ namespace {
 constexpr int exit_clean = 0;
 constexpr int exit_hits = 1;
 constexpr int exit_trouble = 2;
+
+host_status scanner_problem(const std::string& scanner) {
+  platform::file_facts facts;
+  if (const std::error_code error = platform::look_at(scanner, platform::links::followed, facts))
+    return host_error("cannot find the scanner " + scanner + ": " + error.message());
+  if (!platform::is_runnable(scanner)) return host_error("the scanner " + scanner + " is not an executable file");
+  return std::nullopt;
+}
 
 bool colored(color_mode mode, std::FILE* stream) {
   if (mode == color_mode::automatic) return platform::is_terminal(stream);
@@ -77,8 +85,8 @@ std::unique_ptr<scan_road> make_road(const host_options& options, const velmir::
   if (rules != nullptr)
     return std::make_unique<in_process_road>(*rules, sources.files, directory.captures(), directory.aliases(),
                                              width, captures, capture_memory_limit, sources.by_walk);
-  return make_scanner_program_road(options.scanner, options.rules, sources.files, directory.captures(),
-                                   directory.aliases(), width);
+  return std::make_unique<scan_pipeline>(options.scanner, options.rules, sources.files, directory.captures(),
+                                         directory.aliases(), width);
 }
 
 // rules: the loaded rules for the in-process road, null for a scanner
@@ -192,7 +200,7 @@ int run_host(const host_options& options) {
   run_gate gate(options);
   // No scanner named: velmir's own, in this process.
   const bool in_process = options.scanner.empty();
-  if (const host_status why = in_process ? std::nullopt : scanner_program_problem(options.scanner)) {
+  if (const host_status why = in_process ? std::nullopt : scanner_problem(options.scanner)) {
     report_error(*why);
     return exit_trouble;
   }

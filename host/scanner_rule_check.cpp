@@ -1,23 +1,19 @@
 #include "host/rule_check.h"
 
 #include <cerrno>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include "host/interrupt_guard.h"
+#include "host/platform/file_access.h"
 #include "host/scanner_process.h"
 
 namespace velmir::host {
 namespace {
 
-constexpr const char* empty_source = "/dev/null";
-
 // Reads it all from its start.
 host_status read_all(int fd, std::string& output) {
   char buffer[4096];
   while (true) {
-    const ssize_t got = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(output.size()));
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got = platform::read_at(fd, buffer, sizeof buffer, static_cast<std::int64_t>(output.size()));
     if (got < 0) return errno_error("cannot read the scanner's output while checking the rule file");
     if (got == 0) return std::nullopt;
     output.append(buffer, static_cast<std::size_t>(got));
@@ -37,12 +33,12 @@ scanner_end wait_for(pid_t pid) {
 std::vector<host_error> check_rule_file(const std::string& scanner, const std::string& rules) {
   // A file in memory, not a pipe: one descriptor, and read once the scanner
   // has ended.
-  const int capture = ::memfd_create("velmir-rule-check", MFD_CLOEXEC);
+  const int capture = platform::anonymous_file();
   if (capture < 0) return {errno_error("cannot check the rule file")};
   started_scanner started;
   {
     auto lock = interrupt_guard::hold();
-    started = start_scanner(scanner, rules, empty_source, capture);
+    started = start_scanner(scanner, rules, platform::null_device, capture);
     if (!started.error) interrupt_guard::watch_child(started.pid);
   }
   std::vector<host_error> problems;
@@ -53,7 +49,7 @@ std::vector<host_error> check_rule_file(const std::string& scanner, const std::s
     if (const scanner_end end = wait_for(started.pid); end.problem) problems.push_back(*end.problem);
     if (const host_status why = read_all(capture, output)) problems.push_back(*why);
   }
-  if (::close(capture) != 0) problems.push_back(errno_error("cannot close the scanner's output"));
+  if (platform::close_file(capture) != 0) problems.push_back(errno_error("cannot close the scanner's output"));
 
   std::vector<host_error> messages = load_error_lines(output);
   messages.insert(messages.end(), problems.begin(), problems.end());

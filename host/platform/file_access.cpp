@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,6 +86,19 @@ std::error_code remove_folder(const std::string& path) {
 
 std::error_code make_folder(const std::string& path) {
   return ::mkdir(path.c_str(), 0700) == 0 ? std::error_code() : last_error();
+}
+
+std::error_code make_alias(const std::string& target, const std::string& alias) {
+  return ::symlink(target.c_str(), alias.c_str()) == 0 ? std::error_code() : last_error();
+}
+
+int anonymous_file() { return ::memfd_create("velmir-rule-check", MFD_CLOEXEC); }
+
+const char* const null_device = "/dev/null";
+
+bool is_runnable(const std::string& path) {
+  struct stat status;
+  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
 std::error_code replace_file(const std::string& from, const std::string& to) {

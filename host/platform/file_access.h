@@ -59,6 +59,15 @@ std::error_code remove_file(const std::string& path);
 std::error_code remove_folder(const std::string& path);  // an empty one
 // Inside the private directory, which already keeps others out.
 std::error_code make_folder(const std::string& path);
+// A link at alias to target, an absolute path: a symbolic link; on Windows,
+// where that may need a privilege, a hard link first.
+std::error_code make_alias(const std::string& target, const std::string& alias);
+// A file of no name, to read and write, gone once closed. -1 with errno set.
+int anonymous_file();
+// What reads as empty: "/dev/null", on Windows "NUL".
+extern const char* const null_device;
+// Whether path is a regular file that this user may run.
+bool is_runnable(const std::string& path);
 // Moves from over to, which may exist.
 std::error_code replace_file(const std::string& from, const std::string& to);
 // A fresh folder with a name of its own under the user's folder for

@@ -140,6 +140,48 @@ std::error_code make_folder(const std::string& path) {
   return done_or_last_error(::CreateDirectoryW(wide(path).c_str(), nullptr));
 }
 
+// A hard link needs no privilege, only the same volume; a symbolic link
+// serves across volumes where the user may make one.
+std::error_code make_alias(const std::string& target, const std::string& alias) {
+  const std::wstring link = wide(alias);
+  const std::wstring file = wide(target);
+  if (::CreateHardLinkW(link.c_str(), file.c_str(), nullptr)) return {};
+  const std::error_code hard_link_error = last_windows_error();
+  if (::CreateSymbolicLinkW(link.c_str(), file.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) return {};
+  return hard_link_error;
+}
+
+// In the temporary folder, deleted by the system once the last handle to
+// it closes.
+int anonymous_file() {
+  wchar_t folder[MAX_PATH + 1];
+  wchar_t name[MAX_PATH + 1];
+  if (::GetTempPathW(MAX_PATH + 1, folder) == 0 || ::GetTempFileNameW(folder, L"vlm", 0, name) == 0) {
+    errno = EIO;
+    return -1;
+  }
+  const HANDLE file =
+      ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    ::DeleteFileW(name);
+    errno = EIO;
+    return -1;
+  }
+  const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDWR | _O_BINARY);
+  if (fd < 0) ::CloseHandle(file);
+  return fd;
+}
+
+const char* const null_device = "NUL";
+
+// Windows runs any regular file it can read as a program; whether it is one
+// shows when it starts.
+bool is_runnable(const std::string& path) {
+  file_facts facts;
+  return !look_at(path, links::followed, facts) && facts.kind == file_kind::regular;
+}
+
 std::error_code replace_file(const std::string& from, const std::string& to) {
   return done_or_last_error(::MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING));
 }

@@ -169,7 +169,6 @@ TEST(WindowsHost, RefusesWhatItDoesNotBuildInOneLineWithStatus2) {
     std::vector<std::string> options;
     std::string said;
   } cases[] = {
-      {{"--scanner", "velmir.exe"}, "velmir-host: --scanner is not built on Windows"},
       {{"--baseline", dir / "base.txt"}, "velmir-host: cannot read the baseline " + (dir / "base.txt")},
       {{"--write-baseline", dir / "base.txt"}, "velmir-host: cannot write the baseline " + (dir / "base.txt")},
   };
