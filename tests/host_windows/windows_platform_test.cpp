@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +11,7 @@
 
 #include "host/filter_library.h"
 #include "host/platform/file_access.h"
+#include "host/platform/windows_command_line.h"
 #include "host/platform/windows_owner_only.h"
 #include "host/platform/windows_text.h"
 #include "host/private_dir.h"
@@ -82,6 +85,20 @@ TEST(WindowsPaths, SarifUrisHaveSlashesAndTheDriveLetter) {
   }
   EXPECT_EQ(path_to_read("src\\a.c", base), "C:\\work\\tree\\src\\a.c");
   EXPECT_EQ(path_to_read("D:\\a.c", base), "D:\\a.c");
+}
+
+// What CommandLineToArgvW reads back is what the host meant to pass, for
+// the arguments whose quoting is easy to get wrong.
+TEST(WindowsCommandLine, ReadsBackAsTheArgumentsGiven) {
+  const std::vector<std::wstring> arguments = {
+      L"C:\\Program Files\\velmir.exe", L"", L"a b", L"a\"b", L"a\\\"b", L"ends\\", L"ends in space\\",
+      L"C:\\x\\y", L"\\\\server\\share", L"tab\there", L"caf\u00e9"};
+  int count = 0;
+  wchar_t** read = ::CommandLineToArgvW(platform::command_line_of(arguments).c_str(), &count);
+  ASSERT_NE(read, nullptr);
+  const std::vector<std::wstring> read_back(read, read + count);
+  ::LocalFree(read);
+  EXPECT_EQ(read_back, arguments);
 }
 
 std::wstring folder_of_this_program() {
