@@ -15,9 +15,4 @@ result<baseline_entries> read_baseline(const std::string& path);
 // renames it over path.
 host_status write_baseline(const std::string& path, const baseline_entries& entries);
 
-// Why no baseline can be written to path at all, told before the run
-// rather than after it; nothing where one can (windows_baseline_file.cpp
-// has none yet).
-host_status baseline_writing_problem(const std::string& path);
-
 }  // namespace velmir::host

@@ -31,8 +31,6 @@ run_gate::run_gate(const host_options& options) : options_(options) {
 }
 
 result<hit_gate*> run_gate::make(const changed_lines* changes) {
-  if (!options_.write_baseline.empty())
-    if (host_status why = baseline_writing_problem(options_.write_baseline)) return *why;
   std::optional<baseline_entries> accepted;
   if (reading_baseline_.valid()) {
     result<baseline_entries> read = reading_baseline_.get();

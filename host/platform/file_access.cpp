@@ -74,7 +74,41 @@ ssize_t read_at(int fd, void* buffer, std::size_t bytes, std::int64_t offset) {
   return got;
 }
 
+ssize_t write_some(int fd, const void* bytes, std::size_t count) {
+  ssize_t written;
+  do written = ::write(fd, bytes, count);
+  while (written < 0 && errno == EINTR);
+  return written;
+}
+
 int close_file(int fd) { return ::close(fd); }
+
+int create_temporary(std::string& name) { return ::mkstemp(name.data()); }
+
+std::error_code give_mode_of(const std::string& path, int fd) {
+  struct stat status;
+  mode_t mode;
+  if (::stat(path.c_str(), &status) == 0) {
+    mode = status.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  return ::fchmod(fd, mode) == 0 ? std::error_code() : last_error();
+}
+
+std::error_code sync_file(int fd) { return ::fsync(fd) == 0 ? std::error_code() : last_error(); }
+
+std::optional<std::string> sync_folder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return "open the folder: " + last_error().message();
+  const bool synced = ::fsync(fd) == 0;
+  const std::error_code error = last_error();
+  ::close(fd);
+  if (!synced) return "sync the folder: " + error.message();
+  return std::nullopt;
+}
 
 std::error_code remove_file(const std::string& path) {
   return ::unlink(path.c_str()) == 0 ? std::error_code() : last_error();

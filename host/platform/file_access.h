@@ -53,6 +53,7 @@ int create_private_file(const std::string& path);
 // Both retry a read that a signal broke into; -1 with errno set.
 ssize_t read_some(int fd, void* buffer, std::size_t bytes);
 ssize_t read_at(int fd, void* buffer, std::size_t bytes, std::int64_t offset);
+ssize_t write_some(int fd, const void* bytes, std::size_t count);
 int close_file(int fd);
 
 std::error_code remove_file(const std::string& path);
@@ -68,6 +69,18 @@ int anonymous_file();
 extern const char* const null_device;
 // Whether path is a regular file that this user may run.
 bool is_runnable(const std::string& path);
+// A new file named name with its last six "X" replaced so that the name is
+// new, open to read and write. -1 with errno set.
+int create_temporary(std::string& name);
+// Gives the open file fd the mode that a file at path has, or that a new
+// one there would get (POSIX systems; Windows files take their folder's).
+std::error_code give_mode_of(const std::string& path, int fd);
+// The file's bytes on the disk.
+std::error_code sync_file(int fd);
+// The folder's entries on the disk, so that a rename in it is (what could
+// not be done, as "open the folder: WHY"). Windows's rename has written
+// them through already.
+std::optional<std::string> sync_folder(const std::string& folder);
 // Moves from over to, which may exist.
 std::error_code replace_file(const std::string& from, const std::string& to);
 // A fresh folder with a name of its own under the user's folder for

@@ -126,7 +126,36 @@ ssize_t read_at(int fd, void* buffer, std::size_t bytes, std::int64_t offset) {
   return -1;
 }
 
+ssize_t write_some(int fd, const void* bytes, std::size_t count) { return ::_write(fd, bytes, clamped(count)); }
+
 int close_file(int fd) { return ::_close(fd); }
+
+int create_temporary(std::string& name) {
+  static constexpr char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  if (name.size() < 6 || name.compare(name.size() - 6, 6, "XXXXXX") != 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  std::uint64_t seed = ::GetTickCount64() ^ (std::uint64_t{::GetCurrentProcessId()} << 32);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    for (std::size_t at = name.size() - 6; at < name.size(); ++at) {
+      seed = seed * 6364136223846793005u + 1442695040888963407u;
+      name[at] = digits[(seed >> 33) % 36];
+    }
+    const int fd = ::_wopen(wide(name).c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                            _S_IREAD | _S_IWRITE);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+std::error_code give_mode_of(const std::string&, int) { return {}; }
+
+std::error_code sync_file(int fd) {
+  return ::_commit(fd) == 0 ? std::error_code() : std::error_code(errno, std::generic_category());
+}
+
+std::optional<std::string> sync_folder(const std::string&) { return std::nullopt; }
 
 std::error_code remove_file(const std::string& path) { return done_or_last_error(::DeleteFileW(wide(path).c_str())); }
 
@@ -183,7 +212,8 @@ bool is_runnable(const std::string& path) {
 }
 
 std::error_code replace_file(const std::string& from, const std::string& to) {
-  return done_or_last_error(::MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING));
+  return done_or_last_error(
+      ::MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
 }
 
 // Under the user's folder for temporary files, with an access list that

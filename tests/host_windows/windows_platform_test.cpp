@@ -177,28 +177,29 @@ TEST(WindowsFilterLibrary, LoadsTheNamedFileAloneNeverOneFoundBySearching) {
   EXPECT_FALSE(absent.ok());
 }
 
-// What this build lacks, it says in one line, before anything is checked.
-TEST(WindowsHost, RefusesWhatItDoesNotBuildInOneLineWithStatus2) {
+// A baseline written by one run holds back the same hits in the next, and
+// is replaced, not added to, by a run that writes it again.
+TEST(WindowsHost, WritesABaselineThatTheNextRunReads) {
   const scratch_dir dir;
-  const std::string rules = dir.write("rules.ini", test::rule_file_with_apis(""));
-  const std::string source = dir.write("tree/a.c", "int x;\n");
-  const struct {
-    std::vector<std::string> options;
-    std::string said;
-  } cases[] = {
-      {{"--baseline", dir / "base.txt"}, "velmir-host: cannot read the baseline " + (dir / "base.txt")},
-      {{"--write-baseline", dir / "base.txt"}, "velmir-host: cannot write the baseline " + (dir / "base.txt")},
-  };
-  for (const auto& test : cases) {
+  const std::string rules = dir.write("rules.ini", test::rule_file_with_apis("gets(=1;reads without a bound;FIX\n"));
+  dir.write("tree/a.c", "gets(line);\n");
+  const std::string baseline = dir / "caf\xc3\xa9 base.txt";
+  const auto host = [&](std::vector<std::string> options) {
     std::vector<std::string> arguments{"velmir-host.exe"};
-    arguments.insert(arguments.end(), test.options.begin(), test.options.end());
+    arguments.insert(arguments.end(), options.begin(), options.end());
     arguments.insert(arguments.end(), {rules, dir / "tree"});
-    const test::program_result run = test::run_program(arguments);
-    EXPECT_EQ(run.exit_status, 2) << test.said;
-    EXPECT_EQ(run.out, "") << test.said;
-    EXPECT_EQ(run.err.rfind(test.said, 0), 0u) << run.err;
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-  }
+    return test::run_program(arguments);
+  };
+  const test::program_result first = host({"--write-baseline", baseline});
+  EXPECT_EQ(first.exit_status, 0) << first.err;
+  const test::program_result again = host({"--write-baseline", baseline});
+  EXPECT_EQ(again.exit_status, 0) << again.err;
+  const test::program_result gated = host({"--baseline", baseline});
+  EXPECT_EQ(gated.exit_status, 0) << gated.err;
+  EXPECT_EQ(gated.out, "");
+  const test::program_result ungated = host({});
+  EXPECT_EQ(ungated.exit_status, 1) << ungated.err;
+  EXPECT_NE(ungated.out.find("a.c:1:1: "), std::string::npos) << ungated.out;
 }
 
 }  // namespace
