@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <set>
 
 #include "host/platform/file_access.h"
 #include "host/tree_removal.h"
@@ -15,6 +16,7 @@ namespace {
 std::recursive_mutex guard_lock;
 std::string watched_directory;
 std::string watched_file;
+std::set<pid_t> watched_children;
 
 bool started = false;
 // Set once the console's event has begun the cleanup.
@@ -52,6 +54,14 @@ BOOL WINAPI on_console_event(DWORD event) {
 void clean_up_for_good() {
   // The lock is never given back: nothing may be made or started any more.
   guard_lock.lock();
+  // A scanner on the same console has had the Ctrl-C too, but not one
+  // started without it; its id stays its own until the host reaps it.
+  for (const pid_t child : watched_children) {
+    if (const HANDLE process = ::OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(child))) {
+      ::TerminateProcess(process, interrupted_status);
+      ::CloseHandle(process);
+    }
+  }
   if (!watched_directory.empty()) remove_tree(watched_directory);
   if (!watched_file.empty()) platform::remove_file(watched_file);
 }
@@ -69,9 +79,8 @@ void watch_directory(const std::string& path) { watched_directory = path; }
 void forget_directory() { watched_directory.clear(); }
 void watch_file(const std::string& path) { watched_file = path; }
 void forget_file() { watched_file.clear(); }
-// This build starts no programs.
-void watch_child(pid_t) {}
-void forget_child(pid_t) {}
+void watch_child(pid_t child) { watched_children.insert(child); }
+void forget_child(pid_t child) { watched_children.erase(child); }
 
 void end_if_interrupted() {
   if (started && ending.load()) clean_up_and_end();
