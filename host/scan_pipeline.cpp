@@ -36,15 +36,17 @@ scan_pipeline::~scan_pipeline() {
 
 std::string scan_pipeline::alias_path(std::size_t index) const { return alias_of(alias_dir_, index); }
 
-// The alias is a symbolic link to the source as an absolute path. A source
-// that does not exist gives a dangling link, and the scanner says "File not
-// found!" as it would for the path itself. A path whose alias cannot be
-// made is given as it is; the run says why.
+// The alias is a symbolic link to the source as an absolute path (on
+// Windows first a hard link: see platform::make_alias). A source that does
+// not exist gives a dangling link, and the scanner says "File not found!" as
+// it would for the path itself. A name that the scanner would not get whole
+// goes by its alias too. A path whose alias cannot be made is given as it
+// is; the run says why.
 std::string scan_pipeline::scanner_name_for(std::size_t index) {
   const std::string& source = sources_[index];
   job& aliased = jobs_[index];
   std::string alias = alias_path(index);
-  if (!is_named_by_alias(source, alias)) return source;
+  if (!is_named_by_alias(source, alias) && scanner_takes_whole(source)) return source;
   // A start that waited for a free process tries again with the same alias.
   if (aliased.alias_made) return alias;
   std::string target = source;

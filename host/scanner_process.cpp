@@ -62,6 +62,8 @@ scanner_end read_wait_status(int wait_status) {
   return {-1, host_error("the scanner ended in an unknown way")};
 }
 
+bool scanner_takes_whole(const std::string&) { return true; }
+
 bool ended_by_signal(int wait_status) { return WIFSIGNALED(wait_status); }
 
 bool has_ended(pid_t scanner) {

@@ -24,6 +24,11 @@ struct started_scanner {
 started_scanner start_scanner(const std::string& scanner, const std::string& rules,
                               const std::string& source, int output_fd);
 
+// Whether a scanner started with argument gets it whole: always on POSIX
+// systems; on Windows only where the active code page, in which its main
+// takes its arguments, can spell it.
+bool scanner_takes_whole(const std::string& argument);
+
 // Waits for the scanner to end, through any signal that breaks into the
 // wait; gives its wait status.
 result<int> wait_status_of(pid_t scanner);

@@ -102,6 +102,15 @@ started_scanner start_scanner(const std::string& scanner, const std::string& rul
   return {pid, std::nullopt};
 }
 
+bool scanner_takes_whole(const std::string& argument) {
+  if (::GetACP() == CP_UTF8) return true;
+  const std::wstring wide = platform::wide(argument);
+  BOOL replaced = FALSE;
+  ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                        nullptr, &replaced);
+  return !replaced;
+}
+
 result<int> wait_status_of(pid_t scanner) {
   const HANDLE process = handle_of(scanner);
   if (process == nullptr) return host_error("cannot wait for the scanner: it is not one the host started");
