@@ -2,72 +2,57 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "host/interrupt_guard.h"
+#include "host/platform/file_access.h"
+#include "host/program_places.h"
 
 namespace velmir::host {
 namespace {
 
 host_status write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
+    const ssize_t written = platform::write_some(fd, bytes.data(), bytes.size());
     if (written < 0) return host_error(std::strerror(errno));
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return std::nullopt;
 }
 
-// What a new file would get; an existing baseline keeps its own.
-mode_t mode_for(const std::string& path) {
-  struct stat status;
-  if (::stat(path.c_str(), &status) == 0) return status.st_mode & 07777;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
+std::filesystem::path path_of(const std::string& utf8) { return std::u8string(utf8.begin(), utf8.end()); }
 
 std::string folder_of(const std::string& path) {
-  const std::string folder = std::filesystem::path(path).parent_path().string();
+  const std::string folder = utf8_of(path_of(path).parent_path());
   return folder.empty() ? "." : folder;
 }
 
-// Syncs the folder, so that the rename itself reaches the disk.
-host_status sync_folder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno_error("open the folder");
-  const bool synced = ::fsync(fd) == 0;
-  const int number = errno;
-  ::close(fd);
-  if (!synced) return errno_error("sync the folder", number);
-  return std::nullopt;
-}
-
-// Fills the temporary file fd, named temporary, that is to replace path.
+// Fills the temporary file fd, named temporary, that is to replace path;
+// an existing baseline keeps its mode, a new one gets a new file's.
 host_status fill(int fd, const std::string& temporary, const std::string& path, std::string_view text) {
-  if (::fchmod(fd, mode_for(path)) != 0) return errno_error("set the mode of " + temporary);
+  if (const std::error_code error = platform::give_mode_of(path, fd))
+    return host_error("set the mode of " + temporary + ": " + error.message());
   if (host_status why = write_all(fd, text)) return host_error("cannot write " + temporary + ": " + why->message());
-  if (::fsync(fd) != 0) return errno_error("sync " + temporary);
+  if (const std::error_code error = platform::sync_file(fd))
+    return host_error("sync " + temporary + ": " + error.message());
   return std::nullopt;
 }
 
 // Only a regular file: a pipe would wait for a writer, and a device such as
-// /dev/zero never ends.
+// /dev/zero never ends. (Opened not to wait for a writer, which a regular
+// file's reads never do.)
 result<int> open_regular(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  const int fd = platform::open_to_read(path);
   if (fd < 0) return errno_error("cannot read the baseline " + path);
-  struct stat status;
+  platform::file_facts facts;
   std::optional<host_error> why;
-  if (::fstat(fd, &status) != 0) why = errno_error("cannot read the baseline " + path);
-  else if (!S_ISREG(status.st_mode)) why = host_error("cannot read the baseline " + path + ": not a regular file");
-  else if (::fcntl(fd, F_SETFL, 0) != 0) why = errno_error("cannot read the baseline " + path);
+  if (const std::error_code error = platform::look_at_open(fd, facts))
+    why = host_error("cannot read the baseline " + path + ": " + error.message());
+  else if (facts.kind != platform::file_kind::regular)
+    why = host_error("cannot read the baseline " + path + ": not a regular file");
   if (why) {
-    ::close(fd);
+    platform::close_file(fd);
     return *why;
   }
   return fd;
@@ -78,13 +63,13 @@ result<int> open_regular(const std::string& path) {
 // file in the place of a device such as /dev/full, or of a pipe.
 result<std::string> file_to_replace(const std::string& path) {
   std::string target = path;
-  struct stat status;
-  if (::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+  platform::file_facts facts;
+  if (!platform::look_at(path, platform::links::not_followed, facts) && facts.kind == platform::file_kind::link) {
     std::error_code error;
-    target = std::filesystem::weakly_canonical(path, error).string();
+    target = utf8_of(std::filesystem::weakly_canonical(path_of(path), error));
     if (error) return host_error("cannot write the baseline " + path + ": cannot follow its link: " + error.message());
   }
-  if (::stat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+  if (!platform::look_at(target, platform::links::followed, facts) && facts.kind != platform::file_kind::regular)
     return host_error("cannot write the baseline " + path + ": not a regular file");
   return target;
 }
@@ -98,17 +83,16 @@ result<baseline_entries> read_baseline(const std::string& path) {
   std::string text;
   std::vector<char> chunk(64 << 10);
   for (;;) {
-    const ssize_t got = ::read(fd, chunk.data(), chunk.size());
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got = platform::read_some(fd, chunk.data(), chunk.size());
     if (got < 0) {
       const host_error why = errno_error("cannot read the baseline " + path);
-      ::close(fd);
+      platform::close_file(fd);
       return why;
     }
     if (got == 0) break;
     text.append(chunk.data(), static_cast<std::size_t>(got));
   }
-  ::close(fd);
+  platform::close_file(fd);
   return parse_baseline(text, path);
 }
 
@@ -122,22 +106,25 @@ host_status write_baseline(const std::string& named, const baseline_entries& ent
   {
     // An interrupt while the file is written removes it.
     auto lock = interrupt_guard::hold();
-    fd = ::mkstemp(temporary.data());
+    fd = platform::create_temporary(temporary);
     if (fd < 0)
       return errno_error("cannot write the baseline " + path + ": cannot make a temporary file in " + folder_of(path));
     interrupt_guard::watch_file(temporary);
   }
   host_status why = fill(fd, temporary, path, text);
-  if (::close(fd) != 0 && !why) why = errno_error("close " + temporary);
-  if (!why && ::rename(temporary.c_str(), path.c_str()) != 0) why = errno_error("rename " + temporary);
+  if (platform::close_file(fd) != 0 && !why) why = errno_error("close " + temporary);
+  if (!why) {
+    if (const std::error_code error = platform::replace_file(temporary, path))
+      why = host_error("rename " + temporary + ": " + error.message());
+  }
   {
     auto lock = interrupt_guard::hold();
-    if (why) ::unlink(temporary.c_str());
+    if (why) platform::remove_file(temporary);
     interrupt_guard::forget_file();
   }
   if (why) return host_error("cannot write the baseline " + path + ": " + why->message());
-  if (host_status synced = sync_folder(folder_of(path)))
-    return host_error("the baseline " + path + " was written, but cannot " + synced->message());
+  if (const std::optional<std::string> undone = platform::sync_folder(folder_of(path)))
+    return host_error("the baseline " + path + " was written, but cannot " + *undone);
   return std::nullopt;
 }
 

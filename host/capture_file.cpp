@@ -1,8 +1,7 @@
 #include "host/capture_file.h"
 
-#include <cstdio>
-
 #include "host/interrupt_guard.h"
+#include "host/platform/file_access.h"
 
 namespace velmir::host {
 
@@ -12,8 +11,8 @@ std::string capture_file_of(const std::string& capture_dir, std::size_t index) {
 
 host_status place_capture_file(const std::string& capture_file, const std::string& output_path) {
   auto lock = interrupt_guard::hold();
-  if (std::rename(capture_file.c_str(), output_path.c_str()) != 0)
-    return errno_error("cannot place the capture at " + output_path);
+  if (const std::error_code error = platform::replace_file(capture_file, output_path))
+    return host_error("cannot place the capture at " + output_path + ": " + error.message());
   return std::nullopt;
 }
 

@@ -1,11 +1,10 @@
 #include "host/capture_sink.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <new>
-#include <unistd.h>
 
 #include "host/interrupt_guard.h"
+#include "host/platform/file_access.h"
 
 namespace velmir::host {
 
@@ -13,7 +12,7 @@ capture_sink::capture_sink(std::string& memory, std::string spill_path, std::siz
     : memory_(memory), spill_path_(std::move(spill_path)), memory_limit_(memory_limit) {}
 
 capture_sink::~capture_sink() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) platform::close_file(fd_);
 }
 
 int capture_sink::write(std::string_view bytes) {
@@ -37,7 +36,7 @@ int capture_sink::write(std::string_view bytes) {
 int capture_sink::spill() {
   {
     auto lock = interrupt_guard::hold();
-    fd_ = ::open(spill_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    fd_ = platform::create_private_file(spill_path_);
   }
   if (fd_ < 0) {
     const int error = errno;

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "host/platform/file_access.h"
 
 namespace velmir::host {
 
@@ -26,29 +25,29 @@ int16_t file_table::free_handle() const {
 
 namespace {
 
-// The open flags of a filter's mode, or -1 for a bad one.
-int flags_of(int16_t mode) {
+// The access of a filter's mode, or nothing for a bad one.
+std::optional<platform::access> access_of(int16_t mode) {
   switch (mode) {
-    case 0: return O_RDONLY;
-    case 1: return O_WRONLY;
-    case 2: return O_RDWR;
-    default: return -1;
+    case 0: return platform::access::read;
+    case 1: return platform::access::write;
+    case 2: return platform::access::read_write;
+    default: return std::nullopt;
   }
 }
 
 }  // namespace
 
 int16_t file_table::open(const std::string& host_path, int16_t mode) {
-  const int flags = flags_of(mode);
-  if (flags < 0) return -1;
+  const std::optional<platform::access> wanted = access_of(mode);
+  if (!wanted) return -1;
   const int16_t handle = free_handle();
   if (handle < 0) return -1;
 
-  const int fd = ::open(host_path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
+  const int fd = platform::open_existing(host_path, *wanted);
   if (fd < 0) return -1;
-  struct stat status;
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(fd);
+  platform::file_facts facts;
+  if (platform::look_at_open(fd, facts) || facts.kind != platform::file_kind::regular) {
+    platform::close_file(fd);
     return -1;
   }
   files_[handle].fd = fd;
@@ -56,13 +55,13 @@ int16_t file_table::open(const std::string& host_path, int16_t mode) {
 }
 
 int16_t file_table::open(memory_captures::bytes capture, int16_t mode) {
-  const int flags = flags_of(mode);
-  if (capture == nullptr || flags < 0) return -1;
+  const std::optional<platform::access> wanted = access_of(mode);
+  if (capture == nullptr || !wanted) return -1;
   const int16_t handle = free_handle();
   if (handle < 0) return -1;
   files_[handle].capture = std::move(capture);
   files_[handle].offset = 0;
-  files_[handle].readable = flags != O_WRONLY;
+  files_[handle].readable = *wanted != platform::access::write;
   return handle;
 }
 
@@ -76,17 +75,14 @@ int16_t file_table::read(int16_t handle, void* buffer, int16_t count) {
     file->offset += got;
     return static_cast<int16_t>(got);
   }
-  ssize_t got;
-  do {
-    got = ::read(file->fd, buffer, static_cast<std::size_t>(count));
-  } while (got < 0 && errno == EINTR);
+  const ssize_t got = platform::read_some(file->fd, buffer, static_cast<std::size_t>(count));
   return got < 0 ? int16_t{-1} : static_cast<int16_t>(got);
 }
 
 bool file_table::close(int16_t handle) {
   open_file* file = slot(handle);
   if (file == nullptr) return false;
-  const int result = file->fd >= 0 ? ::close(file->fd) : 0;
+  const int result = file->fd >= 0 ? platform::close_file(file->fd) : 0;
   *file = open_file{};
   return result == 0;
 }
@@ -95,7 +91,7 @@ int file_table::close_all() {
   int closed = 0;
   for (open_file& file : files_) {
     if (!file.in_use()) continue;
-    if (file.fd >= 0) ::close(file.fd);
+    if (file.fd >= 0) platform::close_file(file.fd);
     file = open_file{};
     ++closed;
   }

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 #include "host/interrupt_guard.h"
 
@@ -18,7 +17,7 @@ void end_of_process() {
   if (call_in_progress == nullptr) return;
   interrupt_guard::clean_up_for_good();
   std::fprintf(stderr, "velmir-host: the filter ended the process %s\n", call_in_progress);
-  ::_exit(exit_trouble);
+  std::_Exit(exit_trouble);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The filter library, loaded with dlopen for the whole invocation.
+// The filter library, loaded for the whole invocation.
 #pragma once
 
 #include <memory>
@@ -11,8 +11,8 @@ namespace velmir::host {
 
 class filter_library {
  public:
-  // Loads it and finds RUN. A path without "/" is taken from the current
-  // folder, never searched for along the library path.
+  // Loads it and finds RUN. A path without a folder is taken from the
+  // current folder, never searched for along the library path.
   static result<std::unique_ptr<filter_library>> load(const std::string& path);
 
   // Calls WEP, when the library has one, and unloads it.

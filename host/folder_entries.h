@@ -3,20 +3,21 @@
 // the private directory) holds one descriptor at a time.
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "host/platform/file_access.h"
+
 namespace velmir::host {
 
-// A name in a folder with what readdir tells of it, so that most entries
-// need no lstat of their own.
+// A name in a folder with what the listing tells of it, so that most
+// entries need no look of their own.
 struct folder_entry {
   std::string name;
-  unsigned char type;  // DT_*, DT_UNKNOWN where the file system does not say
-  ino_t inode;
+  platform::file_kind kind;  // unknown where the file system does not say
+  std::uint64_t hint;        // the file's file_identity::hint
 };
 
 // Adds the entries of folder but "." and ".." to entries, in the order the

@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "host/child_signals.h"
+#include "host/git_settings.h"
 #include "host/interrupt_guard.h"
 #include "host/spawn_setup.h"
 
@@ -47,32 +49,17 @@ host_status open_pipe(pipe_ends& ends) {
   return std::nullopt;
 }
 
-// Variables that tie git to one repository, work tree or index, wherever
-// it runs (a hook of git's own sets some): git must find each folder's
-// repository from the folder itself, as it does for a submodule, or it
-// lists another repository's files as if they were the folder's. The
-// user's configuration (GIT_CONFIG_*) still counts.
-constexpr std::array<std::string_view, 13> repository_variables{
-    "GIT_DIR",          "GIT_WORK_TREE",           "GIT_IMPLICIT_WORK_TREE", "GIT_INDEX_FILE",
-    "GIT_COMMON_DIR",   "GIT_OBJECT_DIRECTORY",    "GIT_ALTERNATE_OBJECT_DIRECTORIES",
-    "GIT_GRAFT_FILE",   "GIT_SHALLOW_FILE",        "GIT_NO_REPLACE_OBJECTS", "GIT_REPLACE_REF_BASE",
-    "GIT_PREFIX",       "GIT_INTERNAL_SUPER_PREFIX"};
-
 // This process's environment without the repository's variables, with
-// LC_ALL=C, so that git's messages can be read, and GIT_OPTIONAL_LOCKS=0,
-// so that git diff does not take the index's lock to refresh it while the
-// user's own git may want it.
+// git's settings.
 std::vector<std::string> environment_for_git() {
-  const std::vector<std::string> settings{"LC_ALL=C", "GIT_OPTIONAL_LOCKS=0"};
+  const auto& settings = git_environment_settings;
   std::vector<std::string> environment;
   for (char** variable = environ; *variable != nullptr; ++variable) {
     const std::string_view inherited(*variable);
     const std::string_view name = inherited.substr(0, inherited.find('='));
-    const auto same_name = [name](const std::string& setting) {
-      return name == std::string_view(setting).substr(0, setting.find('='));
-    };
-    const bool dropped = std::find(repository_variables.begin(), repository_variables.end(), name) !=
-                         repository_variables.end();
+    const auto same_name = [name](std::string_view setting) { return name == setting.substr(0, setting.find('=')); };
+    const bool dropped = std::find(git_repository_variables.begin(), git_repository_variables.end(), name) !=
+                         git_repository_variables.end();
     if (!dropped && std::none_of(settings.begin(), settings.end(), same_name)) environment.emplace_back(inherited);
   }
   environment.insert(environment.end(), settings.begin(), settings.end());
@@ -134,8 +121,8 @@ std::string first_line_of(const std::string& text) {
 
 }  // namespace
 
-bool git_run::succeeded() const {
-  return !not_installed && WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0;
+bool git_run::exited_with(int status) const {
+  return !not_installed && WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == status;
 }
 
 host_error git_run::failure() const {
@@ -169,11 +156,8 @@ result<git_run> run_git(const std::string& folder, const std::vector<std::string
     error = posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   if (error != 0) return errno_error("cannot prepare the start of git", error);
 
-  // A repository's own configuration may name a file-system monitor, a
-  // command that git runs whenever it looks at the work tree: checking a
-  // tree (an unpacked archive with its .git) must not run the tree's
-  // commands. The monitor only makes git faster, so the lists are the same.
-  std::vector<std::string> words{"git", "-C", folder, "-c", "core.fsmonitor=false"};
+  std::vector<std::string> words{"git", "-C", folder};
+  words.insert(words.end(), git_leading_options.begin(), git_leading_options.end());
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<std::string> environment = environment_for_git();
   git_run run;

@@ -18,7 +18,8 @@ struct git_run {
   std::string error_text;  // the start of what git wrote to standard error
   std::string command;     // "git COMMAND in FOLDER", for messages
 
-  bool succeeded() const;
+  bool succeeded() const { return exited_with(0); }
+  bool exited_with(int status) const;
   // The command and how it ended, with the first line of git's own words.
   host_error failure() const;
 };
@@ -28,10 +29,10 @@ using git_output_taker = std::function<host_status(std::string_view)>;
 
 // Runs git -C folder ARGUMENTS... (the first one git's command) in the C
 // locale, so that its messages read the same everywhere, with standard
-// input from /dev/null and without the variables that would name another
-// repository than the folder's own (GIT_DIR, GIT_INDEX_FILE...), and with
-// the repository's file-system monitor command turned off. An error: git
-// could not be started (other than for want of git) or read.
+// input from the null device and without the variables that would name
+// another repository than the folder's own (GIT_DIR, GIT_INDEX_FILE...),
+// and with the repository's file-system monitor command turned off. An
+// error: git could not be started (other than for want of git) or read.
 result<git_run> run_git(const std::string& folder, const std::vector<std::string>& arguments,
                         const git_output_taker& take_output);
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <future>
-#include <sys/stat.h>
 #include <unordered_map>
 
 #include "host/git_work_tree.h"
 #include "host/parallel_indexes.h"
+#include "host/platform/file_access.h"
 
 namespace velmir::host {
 namespace {
@@ -38,10 +38,11 @@ class folder_ways {
     const auto known = plain_.find(folder);
     if (known != plain_.end()) return known->second;
     const std::string parent = folder.substr(0, folder.rfind('/', folder.size() - 2) + 1);
-    // Without its "/": lstat would follow a link to a folder.
+    // Without its "/": a look would follow a link to a folder.
     const std::string path = prefix_ + folder.substr(0, folder.size() - 1);
-    struct stat status;
-    const bool plain = is_plain(parent) && ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    platform::file_facts facts;
+    const bool plain = is_plain(parent) && !platform::look_at(path, platform::links::not_followed, facts) &&
+                       facts.kind == platform::file_kind::folder;
     plain_.emplace(folder, plain);
     return plain;
   }
@@ -50,27 +51,28 @@ class folder_ways {
   std::unordered_map<std::string, bool> plain_;
 };
 
-bool is_one_of(const struct stat& status, const std::vector<file_identity>& files) {
-  return std::any_of(files.begin(), files.end(), [&status](const file_identity& file) {
-    return file.device == status.st_dev && file.inode == status.st_ino;
-  });
+bool is_one_of(const file_identity& identity, const std::vector<file_identity>& files) {
+  return std::find(files.begin(), files.end(), identity) != files.end();
 }
 
 // Whether the walk takes the file at path.
 bool takes(const std::string& path, const std::vector<file_identity>& left_out) {
-  struct stat status;
-  return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && !is_one_of(status, left_out);
+  platform::file_facts facts;
+  return !platform::look_at(path, platform::links::not_followed, facts) &&
+         facts.kind == platform::file_kind::regular && !is_one_of(facts.identity, left_out);
 }
 
-// The listed names that the walk takes, as paths under folder. An lstat
-// each costs most of the listing, so up to threads share them.
+// The listed names that the walk takes, as paths under folder, named as
+// the plain walk names them. A look each costs most of the listing, so up
+// to threads share them.
 std::vector<std::string> candidates(const std::string& folder, const std::vector<std::string>& listed,
                                     const std::vector<file_identity>& left_out, int threads) {
   const std::string prefix = (!folder.empty() && folder.back() == '/') ? folder : folder + "/";
   folder_ways ways(prefix);
   std::vector<std::string> paths;
   for (const std::string& relative : listed)
-    if (!has_hidden_part(relative) && ways.are_plain(relative)) paths.push_back(prefix + relative);
+    if (!has_hidden_part(relative) && ways.are_plain(relative))
+      paths.push_back(platform::joined(folder, platform::with_native_separators(relative)));
 
   std::vector<char> taken(paths.size());
   for_each_index(paths.size(), threads, 32, [&](std::size_t i) { taken[i] = takes(paths[i], left_out); });
@@ -116,7 +118,7 @@ std::optional<std::vector<std::string>> text_files_git_lists(const std::string& 
   if (!others.value()) return std::nullopt;
   const std::vector<std::string> more = keep_text(candidates(folder, *others.value(), left_out, threads));
   files.insert(files.end(), more.begin(), more.end());
-  std::sort(files.begin(), files.end());
+  platform::sort_in_walk_order(files);
   return files;
 }
 

@@ -1,13 +1,9 @@
 #include "host/git_work_tree.h"
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <memory>
 
 #include "host/git_command.h"
+#include "host/platform/file_access.h"
 
 namespace velmir::host {
 namespace {
@@ -45,16 +41,13 @@ result<git_run> run_listing(const std::string& folder, const std::vector<std::st
 // ".git" in it or above it is in no work tree (git runs without the
 // variables that would name another repository: see git_command.h).
 bool may_be_in_work_tree(const std::string& folder) {
-  const std::unique_ptr<char, decltype(&std::free)> real(::realpath(folder.c_str(), nullptr), &std::free);
-  if (!real) return true;  // git says what is wrong
-  std::string at = real.get();
-  for (;;) {
-    struct stat status;
-    if (::lstat((at + (at == "/" ? ".git" : "/.git")).c_str(), &status) == 0) return true;
-    if (at == "/") return false;
-    const std::size_t slash = at.rfind('/');
-    at.resize(slash == 0 ? 1 : slash);
+  std::optional<std::string> at = platform::resolved_path(folder);
+  if (!at) return true;  // git says what is wrong
+  for (; at; at = platform::parent_folder(*at)) {
+    platform::file_facts facts;
+    if (!platform::look_at(platform::joined(*at, ".git"), platform::links::not_followed, facts)) return true;
   }
+  return false;
 }
 
 }  // namespace
@@ -95,7 +88,7 @@ result<bool> is_ignored_folder(const std::string& folder) {
   const git_run& ran = run.value();
   if (ran.succeeded() || says_no_work_tree(ran.error_text)) return true;
   // Status 1: not ignored.
-  if (!ran.not_installed && WIFEXITED(ran.wait_status) && WEXITSTATUS(ran.wait_status) == 1) return false;
+  if (ran.exited_with(1)) return false;
   return ran.failure();
 }
 

@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <string.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "host/line_hash.h"
 #include "host/marker_probe.h"
+#include "host/platform/file_access.h"
 
 namespace velmir::host {
 namespace {
@@ -27,16 +24,15 @@ host_status source_line_reader::open(const std::string& path) {
   close();
   path_ = path;
   // Non-blocking: opening a pipe must not wait for a writer.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  const int fd = platform::open_to_read(path);
   if (fd < 0) return errno_error("cannot open " + path + " to read the lines of its hits");
-  struct stat status;
-  if (::fstat(fd, &status) != 0) {
-    const host_error why = errno_error("cannot examine " + path);
-    ::close(fd);
-    return why;
+  platform::file_facts facts;
+  if (const std::error_code error = platform::look_at_open(fd, facts)) {
+    platform::close_file(fd);
+    return host_error("cannot examine " + path + ": " + error.message());
   }
-  if (!S_ISREG(status.st_mode)) {
-    ::close(fd);
+  if (facts.kind != platform::file_kind::regular) {
+    platform::close_file(fd);
     return std::nullopt;
   }
   fd_ = fd;
@@ -48,16 +44,14 @@ host_status source_line_reader::open(const std::string& path) {
 
 // The buffer stays for the next file: one for all of them.
 void source_line_reader::close() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) platform::close_file(fd_);
   fd_ = -1;
 }
 
 result<bool> source_line_reader::fill() {
   if (at_ < end_) return true;
   if (ended_) return false;
-  ssize_t got;
-  do got = ::read(fd_, buffer_.data(), buffer_.size());
-  while (got < 0 && errno == EINTR);
+  const ssize_t got = platform::read_some(fd_, buffer_.data(), buffer_.size());
   if (got < 0) return errno_error("cannot read " + path_);
   at_ = 0;
   end_ = static_cast<std::size_t>(got);

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <new>
 #include <type_traits>
-#include <unistd.h>
 #include <utility>
 
 #include "host/dos_path.h"
+#include "host/platform/file_access.h"
 #include "host/scan_road.h"
 
 namespace velmir::host {
@@ -60,7 +60,7 @@ int16_t VELMIR_CALL close_file(int16_t handle) {
 int16_t VELMIR_CALL delete_file(const char* path) {
   const dos_path_mapping mapped = map_for("delete_file", path);
   if (!mapped.accepted()) return 0;
-  return result_of(current->captures.remove(mapped.host_path) || ::unlink(mapped.host_path.c_str()) == 0);
+  return result_of(current->captures.remove(mapped.host_path) || !platform::remove_file(mapped.host_path));
 }
 
 int16_t VELMIR_CALL run_program(void* run_param1, void* run_param2, const char* output_path) {

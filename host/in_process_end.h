@@ -3,7 +3,7 @@
 // error when it ends abnormally, then its exit status.
 #pragma once
 
-#include "host/scanner_process.h"
+#include "host/scanner_end.h"
 #include "scanner/rule_run.h"
 
 namespace velmir::host {

@@ -3,17 +3,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <fcntl.h>
 #include <new>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 #include <utility>
 
 #include "host/binary_test.h"
 #include "host/allow_marker.h"
 #include "host/capture_file.h"
 #include "host/marker_probe.h"
+#include "host/platform/file_access.h"
 #include "host/scanner_name.h"
 
 namespace velmir::host {
@@ -44,18 +42,15 @@ scanned_source scan_source(const velmir::rule_run& rules, const std::string& pat
     scanned.result = rules.scan(velmir::source::file(path.c_str(), name), sink);
     return scanned;
   };
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  const int fd = platform::open_to_read(path);
   if (fd < 0) return by_path();
-  struct stat status;
-  const bool examined = ::fstat(fd, &status) == 0;
-  const bool regular = examined && S_ISREG(status.st_mode);
-  const bool read_here = regular || (examined && !S_ISDIR(status.st_mode) && stop_fd >= 0);
+  platform::file_facts facts;
+  const bool examined = !platform::look_at_open(fd, facts);
+  const bool regular = examined && facts.kind == platform::file_kind::regular;
+  const bool read_here = regular || (examined && facts.kind != platform::file_kind::folder && stop_fd >= 0);
   char first_bytes[binary_probe_size];
   ssize_t got = 0;
-  if (regular && walked) {
-    do got = ::read(fd, first_bytes, sizeof first_bytes);
-    while (got < 0 && errno == EINTR);
-  }
+  if (regular && walked) got = platform::read_some(fd, first_bytes, sizeof first_bytes);
   const std::string_view read(first_bytes, got < 0 ? 0 : static_cast<std::size_t>(got));
   if (read_here && got >= 0 && !looks_binary(read)) {
     scanned.result = rules.scan(velmir::source::opened(fd, read, name, stop_fd), sink);
@@ -65,7 +60,7 @@ scanned_source scan_source(const velmir::rule_run& rules, const std::string& pat
     }
   }
   // Read-only: a failing close loses nothing.
-  ::close(fd);
+  platform::close_file(fd);
   if (!read_here || got < 0) return by_path();
   return scanned;
 }
@@ -262,8 +257,11 @@ scan_road::outcome in_process_road::hand_over(std::size_t index, finished_scan f
   } else {
     // A capture file moved here before would stand behind the new capture
     // once the filter deletes it; the filter may have deleted the file already.
-    if (placed_a_file_ && ::unlink(output_path.c_str()) != 0 && errno != ENOENT && !problem)
-      problem = errno_error("cannot remove the earlier capture file at " + output_path);
+    if (placed_a_file_) {
+      const std::error_code error = platform::remove_file(output_path);
+      if (error && error != std::errc::no_such_file_or_directory && !problem)
+        problem = host_error("cannot remove the earlier capture file at " + output_path + ": " + error.message());
+    }
     captures_.place(output_path, finished.memory ? finished.memory : std::make_shared<const std::string>());
   }
   if (problem) return {-1, problem, false};

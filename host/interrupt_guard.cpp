@@ -3,11 +3,13 @@
 #include <atomic>
 #include <cerrno>
 #include <poll.h>
+#include <signal.h>
 #include <pthread.h>
 #include <set>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include "host/child_signals.h"
 #include "host/tree_removal.h"
 
 namespace velmir::host::interrupt_guard {

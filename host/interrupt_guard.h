@@ -1,11 +1,12 @@
 // Cleanup on SIGINT, SIGTERM and SIGHUP: a thread watches for them, ends the
 // running scanners, removes the private directory and then lets the signal
 // end the host as it would have. A signal that was ignored when the host
-// started stays ignored, in the host and in its scanners.
+// started stays ignored, in the host and in its scanners. On Windows
+// (windows_interrupt_guard.cpp) the same cleanup follows Ctrl-C, Ctrl-Break
+// and the closing of the console.
 #pragma once
 
 #include <mutex>
-#include <signal.h>
 #include <string>
 #include <sys/types.h>
 
@@ -37,9 +38,6 @@ void forget_child(pid_t child);
 // out that skips the host's own cleanup. The lock is kept for good, so
 // nothing is made or started any more.
 void clean_up_for_good();
-
-// The signals that a started scanner must see with their default action.
-sigset_t signals_for_children();
 
 // When the host has been sent a watched signal, cleans up and ends as that
 // signal does, from the calling thread; otherwise returns. A scanner that

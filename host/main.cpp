@@ -9,6 +9,7 @@
 #include "host/command_line.h"
 #include "host/host_error.h"
 #include "host/output_flush.h"
+#include "host/platform/program_start.h"
 #include "host/program_places.h"
 #include "host/run_host.h"
 
@@ -24,7 +25,8 @@ constexpr int exit_usage = 2;
 host_status complete_places(host_options& options, const result<std::filesystem::path>& host_program) {
   if (!options.filter.empty()) return std::nullopt;
   if (!host_program.ok()) return host_program.error();
-  options.filter = default_places(host_program.value(), {VELMIR_INSTALL_BINDIR, VELMIR_INSTALL_LIBDIR}).filter;
+  options.filter =
+      utf8_of(default_places(host_program.value(), {VELMIR_INSTALL_BINDIR, VELMIR_INSTALL_LIBDIR}).filter);
   return std::nullopt;
 }
 
@@ -43,7 +45,8 @@ int main(int argc, char** argv) {
     // First of all, while the current folder is still the one the host
     // was started in.
     const auto host_program = this_host_program();
-    const parsed_command_line parsed = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+    platform::use_binary_standard_streams();
+    const parsed_command_line parsed = parse_command_line(platform::command_line_arguments(argc, argv));
     return std::visit(
         [&host_program](const auto& outcome) -> int {
           using kind = std::decay_t<decltype(outcome)>;

@@ -1,38 +1,30 @@
 #include "host/private_dir.h"
 
-#include <algorithm>
-#include <cstdlib>
 #include <new>
 #include <system_error>
-#include <sys/stat.h>
-#include <vector>
 
 #include "host/interrupt_guard.h"
+#include "host/platform/file_access.h"
 #include "host/tree_removal.h"
 
 namespace velmir::host {
 
 result<std::unique_ptr<private_dir>> private_dir::make() {
-  const char* tmpdir = std::getenv("TMPDIR");
-  std::string base = (tmpdir != nullptr && *tmpdir != '\0') ? tmpdir : "/tmp";
-  std::string pattern = base + "/velmir-host-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-
-  // Owned before it exists: from mkdtemp on, nothing that may throw runs
+  // Owned before it exists: from its making on, nothing that may throw runs
   // before the directory has an owner that removes it.
-  std::unique_ptr<private_dir> made(new private_dir(std::string(pattern.size(), '\0')));
+  std::unique_ptr<private_dir> made(new private_dir(std::string()));
   made->removed_ = true;
+  std::string base;
+  base.reserve(256);
+  made->path_.reserve(512);
   auto lock = interrupt_guard::hold();
-  if (::mkdtemp(name.data()) == nullptr) {
-    return errno_error("cannot make a private directory in " + base);
-  }
-  std::copy(name.begin(), name.end() - 1, made->path_.begin());
+  if (const std::error_code error = platform::make_private_folder(made->path_, base))
+    return host_error("cannot make a private directory in " + base + ": " + error.message());
   made->removed_ = false;
   interrupt_guard::watch_directory(made->path_);
   for (const std::string& folder : {made->drive_c(), made->captures(), made->aliases()}) {
-    if (::mkdir(folder.c_str(), 0700) != 0) {
-      const host_error why = errno_error("cannot make " + folder);
+    if (const std::error_code error = platform::make_folder(folder)) {
+      const host_error why("cannot make " + folder + ": " + error.message());
       lock.unlock();
       made->remove();
       return why;

@@ -30,12 +30,16 @@ result<std::filesystem::path> host_program_path(
     const std::optional<std::string>& proc_exe, const std::optional<std::string>& exec_name,
     const std::optional<std::string>& start_folder);
 
-// The same for this process; call it before anything changes the folder.
+// The same for this process, from what this system tells (on Windows, its
+// module's file name); call it before anything changes the folder.
 result<std::filesystem::path> this_host_program();
 
 // host_program must be absolute. Installed when the host's folder is
 // PREFIX/bindir and PREFIX/libdir/velmir holds the filter library; else
 // it lies beside the host.
 program_places default_places(const std::filesystem::path& host_program, const install_layout& layout);
+
+// The path in the host's own encoding, UTF-8 on every system.
+std::string utf8_of(const std::filesystem::path& path);
 
 }  // namespace velmir::host

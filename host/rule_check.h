@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/host_error.h"
@@ -13,12 +14,16 @@
 
 namespace velmir::host {
 
-// Runs scanner once on an empty source. Returns what to report before
+// Runs scanner once on an empty source (host/scanner_rule_check.cpp). Returns what to report before
 // stopping: the scanner's lines when it says that it could not load rules,
 // or why the check itself failed; empty when the run can go on.
 std::vector<host_error> check_rule_file(const std::string& scanner, const std::string& rules);
 
-// The same for rules loaded in the host, with what a velmir program that
+// A scanner's output that says its rules did not load, as lines to report
+// (their line ends dropped); none for any other output.
+std::vector<host_error> load_error_lines(std::string_view output);
+
+// The same as check_rule_file for rules loaded in the host, with what a velmir program that
 // loaded them would say.
 std::vector<host_error> check_loaded_rules(const velmir::rule_run& rules);
 

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
-#include <unistd.h>
 
 #include "host/baseline_file.h"
 #include "host/diff_gate.h"
+#include "host/platform/file_access.h"
 #include "host/run_summary.h"
 #include "host/suppression_check.h"
 
@@ -70,7 +70,7 @@ bool run_gate::finish(bool run_failed) {
 }
 
 void run_gate::summarize(std::size_t files_checked, std::size_t hits_reported) const {
-  if (!options_.summary && ::isatty(STDERR_FILENO) != 1) return;
+  if (!options_.summary && !platform::is_terminal(stderr)) return;
   std::fprintf(stderr, "%s\n",
                summary_line({files_checked, hits_reported, gate_->held_back(hold_reason::baseline),
                              gate_->held_back(hold_reason::diff), gate_->held_back(hold_reason::suppression)})

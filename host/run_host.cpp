@@ -3,9 +3,6 @@
 #include <cstdio>
 #include <new>
 #include <optional>
-#include <sched.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "host/diff_gate.h"
 #include "host/file_keys.h"
@@ -17,6 +14,7 @@
 #include "host/interrupt_guard.h"
 #include "host/message_printer.h"
 #include "host/output_flush.h"
+#include "host/platform/file_access.h"
 #include "host/private_dir.h"
 #include "host/progress_line.h"
 #include "host/rule_check.h"
@@ -33,22 +31,15 @@ constexpr int exit_hits = 1;
 constexpr int exit_trouble = 2;
 
 host_status scanner_problem(const std::string& scanner) {
-  struct stat status;
-  if (::stat(scanner.c_str(), &status) != 0) return errno_error("cannot find the scanner " + scanner);
-  if (!S_ISREG(status.st_mode) || ::access(scanner.c_str(), X_OK) != 0)
-    return host_error("the scanner " + scanner + " is not an executable file");
+  platform::file_facts facts;
+  if (const std::error_code error = platform::look_at(scanner, platform::links::followed, facts))
+    return host_error("cannot find the scanner " + scanner + ": " + error.message());
+  if (!platform::is_runnable(scanner)) return host_error("the scanner " + scanner + " is not an executable file");
   return std::nullopt;
 }
 
-int cores() {
-  cpu_set_t set;
-  if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  const int count = CPU_COUNT(&set);
-  return count < 1 ? 1 : count;
-}
-
 bool colored(color_mode mode, std::FILE* stream) {
-  if (mode == color_mode::automatic) return ::isatty(::fileno(stream)) == 1;
+  if (mode == color_mode::automatic) return platform::is_terminal(stream);
   return mode == color_mode::always;
 }
 
@@ -90,7 +81,7 @@ bool shows_on_terminal(const posted_message& message, output_format format, bool
 std::unique_ptr<scan_road> make_road(const host_options& options, const velmir::rule_run* rules,
                                      const walked_sources& sources, const private_dir& directory,
                                      memory_captures& captures) {
-  const int width = options.jobs > 0 ? options.jobs : cores();
+  const int width = options.jobs > 0 ? options.jobs : platform::usable_cores();
   if (rules != nullptr)
     return std::make_unique<in_process_road>(*rules, sources.files, directory.captures(), directory.aliases(),
                                              width, captures, capture_memory_limit, sources.by_walk);
@@ -113,8 +104,8 @@ run_totals check_all(const host_options& options, const velmir::rule_run* rules,
   // Ends before the context, whose captures it places.
   const std::unique_ptr<scan_road> road = make_road(options, rules, walked, directory, context.captures);
   const std::unique_ptr<message_printer> printer = make_printer(options);
-  progress_line progress(stderr, ::isatty(STDERR_FILENO) == 1, sources.size());
-  const bool out_is_terminal = ::isatty(STDOUT_FILENO) == 1;
+  progress_line progress(stderr, platform::is_terminal(stderr), sources.size());
+  const bool out_is_terminal = platform::is_terminal(stdout);
   context.drive_c = directory.drive_c();
   context.pipeline = road.get();
   const auto report_run_errors = [&] {

@@ -1,11 +1,10 @@
 #include "host/sarif_uri.h"
 
-#include <unistd.h>
-
-#include <climits>
+#include <algorithm>
 #include <vector>
 
 #include "host/git_work_tree.h"
+#include "host/platform/file_access.h"
 
 namespace velmir::host {
 namespace {
@@ -16,12 +15,15 @@ bool unreserved(unsigned char c) {
 }
 
 // Every byte but the unreserved ones and "/" is percent-encoded, so the URI
-// is plain ASCII whatever the file name holds.
+// is plain ASCII whatever the file name holds; a drive's ":" stays, as file
+// URIs write it ("file:///C:/...").
 std::string percent_encoded(std::string_view path) {
   static constexpr char hex[] = "0123456789ABCDEF";
   std::string uri;
-  for (unsigned char c : path) {
-    if (unreserved(c) || c == '/') {
+  const std::size_t drive_colon = platform::is_drive(path.substr(0, path.find('/'))) ? 1 : std::string_view::npos;
+  for (std::size_t at = 0; at < path.size(); ++at) {
+    const auto c = static_cast<unsigned char>(path[at]);
+    if (unreserved(c) || c == '/' || at == drive_colon) {
       uri += static_cast<char>(c);
     } else {
       uri += '%';
@@ -36,9 +38,9 @@ std::string percent_encoded(std::string_view path) {
 std::vector<std::string_view> names_of(std::string_view path) {
   std::vector<std::string_view> names;
   while (!path.empty()) {
-    const std::size_t slash = path.find('/');
+    const std::size_t slash = std::find_if(path.begin(), path.end(), platform::is_separator) - path.begin();
     const std::string_view name = path.substr(0, slash);
-    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    path = slash == path.size() ? std::string_view() : path.substr(slash + 1);
     if (name.empty() || name == ".") continue;
     if (name == "..") {
       if (!names.empty()) names.pop_back();
@@ -61,22 +63,22 @@ std::string joined(const std::vector<std::string_view>& names, std::size_t from)
 }  // namespace
 
 uri_base uri_base_of_this_process() {
-  char folder[PATH_MAX];
-  if (::getcwd(folder, sizeof folder) == nullptr) return {};
+  const std::optional<std::string> folder = platform::current_folder();
+  if (!folder) return {};
   // A git failure here has been reported by the walk already; the current
   // folder then stands in for the root.
   const result<std::optional<std::string>> top = work_tree_root(".");
-  if (top.ok() && top.value()) return {folder, *top.value()};
-  return {folder, folder};
+  if (top.ok() && top.value()) return {*folder, *top.value()};
+  return {*folder, *folder};
 }
 
 std::string path_to_read(std::string_view shown_path, const uri_base& base) {
-  if (shown_path.starts_with('/') || base.current_folder.empty()) return std::string(shown_path);
-  return base.current_folder + "/" + std::string(shown_path);
+  if (platform::is_absolute(shown_path) || base.current_folder.empty()) return std::string(shown_path);
+  return platform::joined(base.current_folder, std::string(shown_path));
 }
 
 artifact_uri sarif_uri(std::string_view shown_path, const uri_base& base) {
-  const bool absolute = shown_path.starts_with('/');
+  const bool absolute = platform::is_absolute(shown_path);
   // Without the current folder a relative path stays as it is.
   if (!absolute && base.current_folder.empty()) return {percent_encoded(shown_path), false};
   const std::string path = path_to_read(shown_path, base);

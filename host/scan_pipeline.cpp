@@ -1,14 +1,8 @@
 #include "host/scan_pipeline.h"
 
-#include <csignal>
-#include <cstdlib>
-#include <ctime>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "host/capture_file.h"
 #include "host/interrupt_guard.h"
+#include "host/platform/file_access.h"
 #include "host/scanner_name.h"
 #include "host/scanner_process.h"
 
@@ -19,30 +13,6 @@ namespace {
 void add_problem(host_status& problems, const host_status& problem) {
   if (!problem) return;
   problems = problems ? host_error(problems->message() + "; " + problem->message()) : *problem;
-}
-
-sigset_t just_sigchld() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGCHLD);
-  return set;
-}
-
-// Whether the scanner has ended, leaving it unreaped; an error counts as
-// ended, so that reaping it reports the error.
-bool has_ended(pid_t scanner) {
-  siginfo_t info{};
-  return ::waitid(P_PID, static_cast<id_t>(scanner), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
-         info.si_pid == scanner;
-}
-
-// Waits for the next SIGCHLD, of any child. It stays pending while blocked
-// in every thread; a thread that does not block it may take it unseen, so
-// the wait gives up after a while and the caller looks again.
-void wait_for_a_child_to_end() {
-  const sigset_t set = just_sigchld();
-  const timespec a_while = {0, 200'000'000};
-  ::sigtimedwait(&set, nullptr, &a_while);
 }
 
 }  // namespace
@@ -57,42 +27,39 @@ scan_pipeline::scan_pipeline(std::string scanner, std::string rules,
       alias_dir_(std::move(alias_dir)),
       width_(static_cast<std::size_t>(width < 1 ? 1 : width)),
       lookahead_(4 * width_),
-      jobs_(sources.size()) {
-  const sigset_t sigchld = just_sigchld();
-  ::pthread_sigmask(SIG_BLOCK, &sigchld, &mask_before_);
-}
+      jobs_(sources.size()) {}
 
 scan_pipeline::~scan_pipeline() {
-  for (const running_scanner& scanner : running_) ::kill(scanner.pid, SIGKILL);
+  for (const running_scanner& scanner : running_) kill_scanner(scanner.pid);
   for (const running_scanner& scanner : running_) reap(scanner.pid);
-  ::pthread_sigmask(SIG_SETMASK, &mask_before_, nullptr);
 }
 
 std::string scan_pipeline::alias_path(std::size_t index) const { return alias_of(alias_dir_, index); }
 
-// The alias is a symbolic link to the source as an absolute path. A source
-// that does not exist gives a dangling link, and the scanner says "File not
-// found!" as it would for the path itself. A path whose alias cannot be
-// made is given as it is; the run says why.
+// The alias is a symbolic link to the source as an absolute path (on
+// Windows first a hard link: see platform::make_alias). A source that does
+// not exist gives a dangling link, and the scanner says "File not found!" as
+// it would for the path itself. A name that the scanner would not get whole
+// goes by its alias too. A path whose alias cannot be made is given as it
+// is; the run says why.
 std::string scan_pipeline::scanner_name_for(std::size_t index) {
   const std::string& source = sources_[index];
   job& aliased = jobs_[index];
   std::string alias = alias_path(index);
-  if (!is_named_by_alias(source, alias)) return source;
+  if (!is_named_by_alias(source, alias) && scanner_takes_whole(source)) return source;
   // A start that waited for a free process tries again with the same alias.
   if (aliased.alias_made) return alias;
   std::string target = source;
-  if (source.front() != '/') {
-    char* folder = ::getcwd(nullptr, 0);
-    if (folder == nullptr) {
+  if (!platform::is_absolute(source)) {
+    const std::optional<std::string> folder = platform::current_folder();
+    if (!folder) {
       aliased.alias_problem = errno_error("cannot find the current folder");
       return source;
     }
-    target = std::string(folder) + "/" + source;
-    std::free(folder);
+    target = platform::joined(*folder, source);
   }
-  if (::symlink(target.c_str(), alias.c_str()) != 0) {
-    aliased.alias_problem = errno_error("cannot make the alias " + alias + " of " + source);
+  if (const std::error_code error = platform::make_alias(target, alias)) {
+    aliased.alias_problem = host_error("cannot make the alias " + alias + " of " + source + ": " + error.message());
     return source;
   }
   aliased.alias_made = true;
@@ -111,7 +78,7 @@ scan_pipeline::start_result scan_pipeline::start(std::size_t index, bool may_wai
   job& started = jobs_[index];
   const std::string capture = capture_file_of(capture_dir_, index);
   auto lock = interrupt_guard::hold();
-  const int fd = ::open(capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  const int fd = platform::create_private_file(capture);
   if (fd < 0) {
     started.start_error = errno_error("cannot make the capture file " + capture);
     started.state = job_state::ended;
@@ -120,7 +87,7 @@ scan_pipeline::start_result scan_pipeline::start(std::size_t index, bool may_wai
   started.capture_made = true;
   const started_scanner scanner = start_scanner(scanner_, rules_, scanner_name_for(index), fd);
   started.close_error.reset();
-  if (::close(fd) != 0) started.close_error = errno_error("cannot close the capture file " + capture);
+  if (platform::close_file(fd) != 0) started.close_error = errno_error("cannot close the capture file " + capture);
   // Out of processes for a moment: a scanner that ends gives one back.
   if (scanner.temporary_failure && may_wait) return start_result::try_later;
   if (scanner.error) {
@@ -157,14 +124,14 @@ void scan_pipeline::reap_one() {
       else
         ended.start_error = reaped.error();
       ended.state = job_state::ended;
-      died_of_a_signal |= WIFSIGNALED(ended.wait_status);
+      died_of_a_signal |= ended_by_signal(ended.wait_status);
     }
     if (still_running.size() < running_.size()) {
       running_ = std::move(still_running);
       if (died_of_a_signal) interrupt_guard::end_if_interrupted();
       return;
     }
-    wait_for_a_child_to_end();
+    end_watch_.wait_for_a_scanner_to_end();
   }
 }
 
@@ -187,8 +154,11 @@ scan_pipeline::outcome scan_pipeline::run_into(std::size_t index, const std::str
 
   const host_status move_problem =
       wanted.capture_made ? place_capture_file(capture_file_of(capture_dir_, index), output_path) : std::nullopt;
-  if (wanted.alias_made && ::unlink(alias_path(index).c_str()) != 0)
-    add_problem(wanted.alias_problem, errno_error("cannot remove the alias " + alias_path(index)));
+  if (wanted.alias_made) {
+    if (const std::error_code error = platform::remove_file(alias_path(index)))
+      add_problem(wanted.alias_problem,
+                  host_error("cannot remove the alias " + alias_path(index) + ": " + error.message()));
+  }
   host_status problems = wanted.start_error;
   add_problem(problems, wanted.close_error);
   add_problem(problems, move_problem);

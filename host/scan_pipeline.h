@@ -7,13 +7,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <signal.h>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
 #include "host/host_error.h"
 #include "host/scan_road.h"
+#include "host/scanner_process.h"
 
 namespace velmir::host {
 
@@ -74,7 +74,7 @@ class scan_pipeline final : public scan_road {
   std::vector<job> jobs_;
   std::size_t next_to_start_ = 0;
   std::vector<running_scanner> running_;
-  sigset_t mask_before_;  // the caller's signal mask before SIGCHLD was blocked
+  scanner_end_watch end_watch_;
 };
 
 }  // namespace velmir::host

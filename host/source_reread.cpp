@@ -1,10 +1,9 @@
 #include "host/source_reread.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <cerrno>
+
+#include "host/platform/file_access.h"
 
 namespace velmir::host {
 namespace {
@@ -20,10 +19,7 @@ bool file_bytes::fill() {
   position_ = 0;
   filled_ = 0;
   error_ = 0;
-  ssize_t got;
-  do {
-    got = ::pread(fd_, buffer_.data(), buffer_.size(), buffer_offset_);
-  } while (got < 0 && errno == EINTR);
+  const ssize_t got = platform::read_at(fd_, buffer_.data(), buffer_.size(), buffer_offset_);
   if (got < 0) error_ = errno;
   if (got <= 0) return false;
   filled_ = static_cast<std::size_t>(got);
@@ -43,23 +39,22 @@ void file_bytes::seek(std::int64_t offset) {
 }
 
 result<std::unique_ptr<source_reread>> source_reread::open(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = platform::open_to_read(path);
   if (fd < 0) return errno_error("cannot read it again");
-  struct stat status;
-  if (::fstat(fd, &status) != 0) {
-    const host_error error = errno_error("cannot read it again");
-    ::close(fd);
-    return error;
+  platform::file_facts facts;
+  if (const std::error_code error = platform::look_at_open(fd, facts)) {
+    platform::close_file(fd);
+    return host_error("cannot read it again: " + error.message());
   }
-  if (!S_ISREG(status.st_mode)) {
-    ::close(fd);
+  if (facts.kind != platform::file_kind::regular) {
+    platform::close_file(fd);
     return host_error("it is not a regular file that can be read again");
   }
   return std::unique_ptr<source_reread>(new source_reread(fd));
 }
 
 // Only read from: closing cannot lose anything.
-source_reread::~source_reread() { ::close(fd_); }
+source_reread::~source_reread() { platform::close_file(fd_); }
 
 void source_reread::restart_hashing() {
   hash_bytes_.seek(0);

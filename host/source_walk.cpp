@@ -2,17 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sched.h>
+#include <cstdio>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "host/binary_test.h"
 #include "host/folder_entries.h"
 #include "host/git_listing.h"
 #include "host/parallel_indexes.h"
+#include "host/platform/file_access.h"
 
 namespace velmir::host {
 namespace {
@@ -21,23 +18,15 @@ enum class probe_result : unsigned char { text, binary, no_descriptor_free };
 
 // A file that cannot be read is kept as text: the scanner then says so.
 probe_result probe(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+  const int fd = platform::open_to_read(path, platform::links::not_followed);
   if (fd < 0) return (errno == EMFILE || errno == ENFILE) ? probe_result::no_descriptor_free : probe_result::text;
   // One read: a regular file gives fewer bytes than asked only at its end,
   // so most sources, smaller than the probe, cost no second read.
   char bytes[binary_probe_size];
-  ssize_t got;
-  do got = ::read(fd, bytes, sizeof bytes);
-  while (got < 0 && errno == EINTR);
-  ::close(fd);
+  const ssize_t got = platform::read_some(fd, bytes, sizeof bytes);
+  platform::close_file(fd);
   const bool binary = got > 0 && looks_binary(std::string_view(bytes, static_cast<std::size_t>(got)));
   return binary ? probe_result::binary : probe_result::text;
-}
-
-int cores() {
-  cpu_set_t set;
-  if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  return std::max(CPU_COUNT(&set), 1);
 }
 
 // The probes cost an open, a read and a close each, most of a walk's time,
@@ -55,24 +44,19 @@ std::vector<std::string> text_files(const std::vector<std::string>& candidates, 
   return files;
 }
 
-// readdir's inode of a file is its st_ino, so only a file whose inode some
-// left-out file shares costs an lstat, to compare the device too.
-bool is_left_out(const std::string& path, ino_t inode, const std::vector<file_identity>& left_out) {
+// Only a file whose listing hint some left-out file shares costs a look of
+// its own, to compare the whole identity.
+bool is_left_out(const std::string& path, std::uint64_t hint, const std::vector<file_identity>& left_out) {
   for (const file_identity& file : left_out) {
-    if (file.inode != inode) continue;
-    struct stat status;
-    if (::lstat(path.c_str(), &status) == 0 && status.st_dev == file.device && status.st_ino == file.inode)
-      return true;
+    if (file.hint != hint) continue;
+    platform::file_facts facts;
+    if (!platform::look_at(path, platform::links::not_followed, facts) && facts.identity == file) return true;
   }
   return false;
 }
 
-void add_if_regular(const struct stat& status, std::vector<file_identity>& files) {
-  if (S_ISREG(status.st_mode)) files.push_back({status.st_dev, status.st_ino});
-}
-
-std::string joined(const std::string& folder, const std::string& name) {
-  return (!folder.empty() && folder.back() == '/') ? folder + name : folder + "/" + name;
+void add_if_regular(const platform::file_facts& facts, std::vector<file_identity>& files) {
+  if (facts.kind == platform::file_kind::regular) files.push_back(facts.identity);
 }
 
 void collect(const std::string& folder, const std::vector<file_identity>& left_out,
@@ -83,19 +67,19 @@ void collect(const std::string& folder, const std::vector<file_identity>& left_o
   std::erase_if(entries, [](const folder_entry& entry) { return entry.name.front() == '.'; });
   std::vector<std::string> folders;
   for (const folder_entry& entry : entries) {
-    std::string path = joined(folder, entry.name);
-    unsigned char type = entry.type;
-    if (type == DT_UNKNOWN) {
-      struct stat status;
-      if (::lstat(path.c_str(), &status) != 0) {
-        errors.push_back(errno_error("cannot examine " + path));
+    std::string path = platform::joined(folder, entry.name);
+    platform::file_kind kind = entry.kind;
+    if (kind == platform::file_kind::unknown) {
+      platform::file_facts facts;
+      if (const std::error_code error = platform::look_at(path, platform::links::not_followed, facts)) {
+        errors.emplace_back("cannot examine " + path + ": " + error.message());
         continue;
       }
-      type = IFTODT(status.st_mode);
+      kind = facts.kind;
     }
-    if (type == DT_DIR)
+    if (kind == platform::file_kind::folder)
       folders.push_back(std::move(path));
-    else if (type == DT_REG && !is_left_out(path, entry.inode, left_out))
+    else if (kind == platform::file_kind::regular && !is_left_out(path, entry.hint, left_out))
       files.push_back(std::move(path));
   }
   if (read_error) errors.emplace_back("cannot read the folder " + folder + ": " + read_error.message());
@@ -106,21 +90,21 @@ void collect(const std::string& folder, const std::vector<file_identity>& left_o
 
 std::vector<file_identity> files_left_out_of_walks(const std::vector<std::string>& own_files) {
   std::vector<file_identity> files;
-  struct stat status;
+  platform::file_facts facts;
   for (const std::string& own : own_files)
-    if (!own.empty() && ::stat(own.c_str(), &status) == 0) add_if_regular(status, files);
-  for (const int stream : {STDOUT_FILENO, STDERR_FILENO})
-    if (::fstat(stream, &status) == 0) add_if_regular(status, files);
+    if (!own.empty() && !platform::look_at(own, platform::links::followed, facts)) add_if_regular(facts, files);
+  for (std::FILE* stream : {stdout, stderr})
+    if (!platform::look_at_open(fileno(stream), facts)) add_if_regular(facts, files);
   return files;
 }
 
 walked_sources walk_sources(const std::vector<std::string>& paths, const std::vector<file_identity>& left_out,
                             int probes_at_once, folder_listing listing, binary_test test) {
-  const int threads = probes_at_once > 0 ? probes_at_once : cores();
+  const int threads = probes_at_once > 0 ? probes_at_once : platform::usable_cores();
   walked_sources walked;
   for (const std::string& path : paths) {
-    struct stat status;
-    if (::stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+    platform::file_facts facts;
+    if (platform::look_at(path, platform::links::followed, facts) || facts.kind != platform::file_kind::folder) {
       walked.files.push_back(path);
       walked.by_walk.push_back(false);
       continue;
@@ -134,7 +118,7 @@ walked_sources walk_sources(const std::vector<std::string>& paths, const std::ve
     if (!text) {
       std::vector<std::string> found;
       collect(path, left_out, found, walked.errors);
-      std::sort(found.begin(), found.end());
+      platform::sort_in_walk_order(found);
       text = keep_text(std::move(found));
     }
     walked.files.insert(walked.files.end(), text->begin(), text->end());

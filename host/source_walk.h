@@ -2,18 +2,15 @@
 #pragma once
 
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 #include "host/host_error.h"
+#include "host/platform/file_access.h"
 
 namespace velmir::host {
 
 // A regular file as the walk knows it wherever it is found, by any name.
-struct file_identity {
-  dev_t device;
-  ino_t inode;
-};
+using platform::file_identity;
 
 // The files no walk checks: the host's own files (the rule file and the
 // baselines), so that a walk of the folder that holds them does not check

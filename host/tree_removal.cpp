@@ -1,28 +1,22 @@
 #include "host/tree_removal.h"
 
-#include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "host/folder_entries.h"
+#include "host/platform/file_access.h"
 
 namespace velmir::host {
-namespace {
-
-std::error_code last_error() { return {errno, std::generic_category()}; }
-
-}  // namespace
 
 std::error_code remove_tree(const std::string& path) {
-  struct stat status;
-  if (::lstat(path.c_str(), &status) != 0) return errno == ENOENT ? std::error_code() : last_error();
-  if (!S_ISDIR(status.st_mode)) return ::unlink(path.c_str()) == 0 ? std::error_code() : last_error();
+  platform::file_facts facts;
+  if (const std::error_code error = platform::look_at(path, platform::links::not_followed, facts))
+    return error == std::errc::no_such_file_or_directory ? std::error_code() : error;
+  if (facts.kind != platform::file_kind::folder) return platform::remove_file(path);
   std::vector<folder_entry> entries;
   if (const std::error_code error = entries_in(path, entries)) return error;
   for (const folder_entry& entry : entries)
-    if (const std::error_code error = remove_tree(path + "/" + entry.name)) return error;
-  return ::rmdir(path.c_str()) == 0 ? std::error_code() : last_error();
+    if (const std::error_code error = remove_tree(platform::joined(path, entry.name))) return error;
+  return platform::remove_folder(path);
 }
 
 }  // namespace velmir::host

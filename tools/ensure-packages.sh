@@ -38,6 +38,7 @@ build_packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libvectorsca
 hardening_packages=(clang libclang-rt-dev valgrind)
 # Only the benchmark (bench/run.sh, and its smoke run in CI) needs these.
 bench_packages=(universal-ctags ripgrep hyperfine time libbenchmark-dev)
-# Only tools/run-windows-tests.sh (CI) needs these: the cross compilers and
-# GoogleTest's sources for the build, wine to run its tests.
-windows_packages=(cmake make mingw-w64 wine64 googletest)
+# Only tools/run-windows-tests.sh (CI) needs these: the cross compilers,
+# GoogleTest's sources and the JSON headers (the host's) for the build, wine
+# to run its tests.
+windows_packages=(cmake make mingw-w64 wine64 googletest nlohmann-json3-dev)

@@ -68,9 +68,9 @@ class SourceWalk : public ::testing::Test {
 };
 
 file_identity identity_of(const std::string& path) {
-  struct stat status;
-  if (::stat(path.c_str(), &status) != 0) throw std::runtime_error("cannot stat " + path);
-  return {status.st_dev, status.st_ino};
+  platform::file_facts facts;
+  if (platform::look_at(path, platform::links::followed, facts)) throw std::runtime_error("cannot stat " + path);
+  return facts.identity;
 }
 
 TEST_F(SourceWalk, RegularTextFilesInByteWiseOrderOfTheirPaths) {

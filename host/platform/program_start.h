@@ -1,0 +1,19 @@
+// What the host takes from its system at start, one implementation file
+// per platform (program_start.cpp for POSIX systems,
+// windows_program_start.cpp).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace velmir::host::platform {
+
+// The arguments after the program's name, in UTF-8 (Windows hands them
+// over in UTF-16; main's are in the active code page).
+std::vector<std::string> command_line_arguments(int argc, char** argv);
+
+// Standard output and error pass every byte unchanged, as on POSIX
+// systems: Windows would add a byte 13 before each byte 10.
+void use_binary_standard_streams();
+
+}  // namespace velmir::host::platform
