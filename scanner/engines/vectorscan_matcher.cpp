@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "scanner/input/byte_count.h"
@@ -111,6 +112,7 @@ struct vectorscan_matcher::scan_call {
   scratch_ptr scratch;
   std::vector<std::uint64_t> found;  // start << 32 | literal, from one library call
   hit_line_locator locator;
+  std::string ended;                 // a window that does not end a line, with a '\n' behind it
 };
 
 void vectorscan_matcher::scan(std::string_view block, hit_sink& sink) const {
@@ -120,7 +122,7 @@ void vectorscan_matcher::scan(std::string_view block, hit_sink& sink) const {
     fallback().scan_window(block, 0, sink);
     return;
   }
-  scan_call call{scratch_ptr(copied), {}, hit_line_locator(literals_)};
+  scan_call call{scratch_ptr(copied), {}, hit_line_locator(literals_), {}};
   std::size_t first_line = 0;
   while (!block.empty()) {
     std::string_view window = block;
@@ -147,10 +149,19 @@ bool vectorscan_matcher::scan_window(std::string_view window, std::size_t first_
                                      scan_call& call) const {
   std::vector<std::uint64_t>& found = call.found;
   found.clear();
-  scan_state state{reinterpret_cast<const unsigned char*>(window.data()), literals_, found, held_hits_};
+  // The library (5.4.9 here) now and then misses a match that ends at the
+  // last byte of its buffer. A '\n', which no name holds, behind a window
+  // that does not end with one puts every match before the buffer's end.
+  std::string_view searched = window;
+  if (!window.empty() && window.back() != '\n') {
+    call.ended.assign(window);
+    call.ended.push_back('\n');
+    searched = call.ended;
+  }
+  scan_state state{reinterpret_cast<const unsigned char*>(searched.data()), literals_, found, held_hits_};
   // Stopped for holding too many hits, or failed: nothing of this window
   // has gone out yet, so the hash engine searches it whole.
-  if (database_ && hs_scan(database_.get(), window.data(), static_cast<unsigned int>(window.size()), 0,
+  if (database_ && hs_scan(database_.get(), searched.data(), static_cast<unsigned int>(searched.size()), 0,
                            call.scratch.get(), on_match, &state) != HS_SUCCESS) {
     if (state.out_of_memory) throw std::bad_alloc();
     return fallback().scan_window(window, first_line, sink);

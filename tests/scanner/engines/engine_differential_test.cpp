@@ -158,6 +158,8 @@ const made_case made_cases[] = {
     // Vectorscan misses these when a name of one byte is in its database.
     {"a name of one byte that ends another, in a long line", {"ab", "b"}, std::string(100, 'x') + "~b ab\n"},
     {"a name of one byte, and another ending in it", {"ax~", "~"}, std::string(300, 'y') + " ~ ax~\n"},
+    // Vectorscan misses a hit that ends its buffer, for some buffers.
+    {"a hit at the end of a last line without a newline", {"aa", "ce ---"}, "ce ---\n[NAL]a[MESSAGES]aa"},
     {"long names that share their first eight bytes", {"hexagon_V6_vadd", "hexagon_V6_vsub", "hexagon_", "hexagon_V6"},
      "hexagon_V6_vadd_x hexagon_V6_vsub hexagon_V\n"},
 };
