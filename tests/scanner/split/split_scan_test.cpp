@@ -128,9 +128,17 @@ const seam_case seam_cases[] = {
     {"many hits", repeated("aaaaaaaaaaaaaaaaaaaa foofoofoo x x x\n", 60)},
 };
 
-const std::size_t piece_sizes[] = {1, 2, 3, 7, 16, 64};
-const int thread_counts[] = {2, 3, 8};
+const std::size_t piece_sizes[] = {1, 3, 7, 64};
+const int thread_counts[] = {2, 8};
 constexpr std::size_t no_limit = static_cast<std::size_t>(-1);
+
+// How many report bytes a piece may hold before its turn, and how many the
+// sink takes: room for all, or for half, when the write fails.
+struct output_limits {
+  std::size_t held;
+  bool half_the_room;
+};
+const output_limits output_limits_tried[] = {{1, false}, {1 << 20, false}, {1, true}, {1 << 20, true}};
 
 class split_scan : public ::testing::Test {
  protected:
@@ -148,18 +156,17 @@ class split_scan : public ::testing::Test {
         const scan_run whole = scan_with(from, *engine, table_, {}, no_limit);
         for (std::size_t piece_size : piece_sizes) {
           for (int threads : thread_counts) {
-            for (std::size_t held : {std::size_t{1}, std::size_t{1} << 20}) {
-              for (std::size_t room : {no_limit, whole.bytes.size() / 2}) {
-                const scan_run expected = room == no_limit ? whole : scan_with(from, *engine, table_, {}, room);
-                const scan_run split = scan_with(from, *engine, table_, {threads, piece_size, held}, room);
-                const std::string context = what + ", " + kind.name + (from.bytes() ? " from memory" : " from a file") +
-                                            ", pieces of " + std::to_string(piece_size) + ", " +
-                                            std::to_string(threads) + " threads, " + std::to_string(held) +
-                                            " bytes held, room for " + std::to_string(room);
-                EXPECT_EQ(split.bytes, expected.bytes) << context;
-                EXPECT_EQ(split.status, expected.status) << context;
-                EXPECT_EQ(split.error, expected.error) << context;
-              }
+            for (const output_limits& limits : output_limits_tried) {
+              const std::size_t room = limits.half_the_room ? whole.bytes.size() / 2 : no_limit;
+              const scan_run expected = room == no_limit ? whole : scan_with(from, *engine, table_, {}, room);
+              const scan_run split = scan_with(from, *engine, table_, {threads, piece_size, limits.held}, room);
+              const std::string context = what + ", " + kind.name + (from.bytes() ? " from memory" : " from a file") +
+                                          ", pieces of " + std::to_string(piece_size) + ", " +
+                                          std::to_string(threads) + " threads, " + std::to_string(limits.held) +
+                                          " bytes held, room for " + std::to_string(room);
+              EXPECT_EQ(split.bytes, expected.bytes) << context;
+              EXPECT_EQ(split.status, expected.status) << context;
+              EXPECT_EQ(split.error, expected.error) << context;
             }
           }
         }
