@@ -94,7 +94,7 @@ struct scan_options {
   std::size_t piece_size = std::size_t{4} << 20;
   // The report bytes a piece may hold while the pieces before it are still
   // being written; past them it waits.
-  std::size_t held_bytes = std::size_t{8} << 20;
+  std::size_t held_bytes = std::size_t{1} << 20;
 };
 
 class rule_run {
