@@ -84,13 +84,16 @@ struct scan_result {
 };
 
 // How one scan may use several threads. A regular file or bytes in memory
-// larger than a piece are cut into pieces of whole lines that `threads`
-// threads scan at once; the report is the same, byte for byte, as that of
-// one thread. Any other source is read by one thread, as it comes.
+// of at least `split_from` bytes are cut into pieces of whole lines that
+// `threads` threads scan at once; the report is the same, byte for byte, as
+// that of one thread. Any other source is read by one thread, as it comes.
 struct scan_options {
   int threads = 1;
-  // Measured on a 100 MB source: smaller pieces share the work out more
-  // evenly, larger ones cost less to set up.
+  // Measured on C sources: below some 16 MB, reading a source twice (to
+  // cut it, then to scan it) costs more than the threads win.
+  std::size_t split_from = std::size_t{16} << 20;
+  // Measured on a 100 MB source with 15 threads: smaller pieces share the
+  // work out no better, larger ones leave threads idle at the end.
   std::size_t piece_size = std::size_t{4} << 20;
   // The report bytes a piece may hold while the pieces before it are still
   // being written; past them it waits.

@@ -117,6 +117,10 @@ scan_status split(const source& from, std::size_t size, const matcher* engine, c
   return split(job, static_cast<int>(std::min(threads, piece_count)));
 }
 
+bool worth_splitting(std::size_t size, const scan_options& options) {
+  return options.threads > 1 && size >= options.split_from && size > options.piece_size;
+}
+
 using engine_for_size = std::function<const matcher*(std::size_t source_size)>;
 
 scan_status scan_split(const source& from, const engine_for_size& engine_for, const rule_table& table,
@@ -124,7 +128,7 @@ scan_status scan_split(const source& from, const engine_for_size& engine_for, co
   if (from.bytes()) {
     const std::string_view bytes = *from.bytes();
     const matcher* engine = engine_for(bytes.size());
-    if (options.threads <= 1 || bytes.size() <= options.piece_size)
+    if (!worth_splitting(bytes.size(), options))
       return scan_source_bytes(from.path(), bytes, engine, table, out);
     return split(from, bytes.size(), engine, table, out, options);
   }
@@ -133,7 +137,7 @@ scan_status scan_split(const source& from, const engine_for_size& engine_for, co
   // Only a regular file has a size; anything else is read as it comes.
   const std::size_t size = file->size_hint();
   const matcher* engine = engine_for(size);
-  if (options.threads <= 1 || size <= options.piece_size)
+  if (!worth_splitting(size, options))
     return scan_text_file(*file, from.report_name(), engine, table, out, size);
   return split(from, size, engine, table, out, options);
 }

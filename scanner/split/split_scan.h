@@ -14,7 +14,7 @@
 namespace velmir {
 
 // A file or bytes in memory (never an opened descriptor), by as many
-// threads as `options` allows once it is larger than a piece. Throws
+// threads as `options` allows once it is large enough. Throws
 // std::bad_alloc, after the bytes found before, when memory runs out.
 scan_status scan_split(const source& from, const engine_set& engines, output_stream& out,
                        const scan_options& options);

@@ -159,7 +159,7 @@ class split_scan : public ::testing::Test {
             for (const output_limits& limits : output_limits_tried) {
               const std::size_t room = limits.half_the_room ? whole.bytes.size() / 2 : no_limit;
               const scan_run expected = room == no_limit ? whole : scan_with(from, *engine, table_, {}, room);
-              const scan_run split = scan_with(from, *engine, table_, {threads, piece_size, limits.held}, room);
+              const scan_run split = scan_with(from, *engine, table_, {threads, 0, piece_size, limits.held}, room);
               const std::string context = what + ", " + kind.name + (from.bytes() ? " from memory" : " from a file") +
                                           ", pieces of " + std::to_string(piece_size) + ", " +
                                           std::to_string(threads) + " threads, " + std::to_string(limits.held) +
@@ -202,7 +202,7 @@ TEST_F(split_scan, rule_run_gives_the_bytes_of_one_thread) {
     const velmir::scan_result one = run.scan(from, expected_sink);
     std::string actual;
     velmir::memory_sink actual_sink(actual);
-    const velmir::scan_result split = run.scan(from, actual_sink, {4, 16, 64});
+    const velmir::scan_result split = run.scan(from, actual_sink, {4, 0, 16, 64});
     EXPECT_EQ(actual, expected) << from.path();
     EXPECT_EQ(split.exit_status, one.exit_status) << from.path();
     EXPECT_EQ(split.outcome, one.outcome) << from.path();
