@@ -76,7 +76,8 @@ void piece_queue::finish(std::size_t piece, piece_end end) {
   std::lock_guard lock(mutex_);
   slot& finished = slot_of(piece);
   finished.finished = true;
-  finished.end = end == piece_end::write_failed && finished.held_out_of_memory ? piece_end::out_of_memory : end;
+  // Holding its bytes is the only write of a piece that can fail before its turn.
+  finished.end = finished.held_out_of_memory ? piece_end::out_of_memory : end;
   if (piece == turn_) send_out_finished_pieces();
   changed_.notify_all();
 }

@@ -66,9 +66,12 @@ piece_end scan_piece(const split_job& job, std::size_t piece) {
   try {
     out.emplace(sink, piece_output_buffer);
     const scan_status status = scan_part(job, bounds, *first_line, *out);
-    out->flush();
+    // The last bytes may fail to go out, after a scan that wrote all others.
+    const bool flushed = out->flush();
     switch (status) {
-      case scan_status::scanned: return bounds.ends_text ? piece_end::text_ended : piece_end::scanned;
+      case scan_status::scanned:
+        if (!flushed) return piece_end::write_failed;
+        return bounds.ends_text ? piece_end::text_ended : piece_end::scanned;
       case scan_status::write_failed: return piece_end::write_failed;
       case scan_status::cannot_open:
       case scan_status::read_failed: return piece_end::read_failed;
