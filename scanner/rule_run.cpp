@@ -7,6 +7,7 @@
 #include "scanner/rules/rule_loader.h"
 #include "scanner/rules/rule_table.h"
 #include "scanner/source_scan.h"
+#include "scanner/split/split_scan.h"
 
 namespace velmir {
 
@@ -17,12 +18,12 @@ struct rule_run::loaded_rules {
 
 namespace {
 
-scan_status scan_source(const source& from, const engine_set& engines, output_stream& out) {
+scan_status scan_source(const source& from, const engine_set& engines, output_stream& out,
+                        const scan_options& options) {
   if (from.descriptor() >= 0)
     return scan_opened_file({from.descriptor(), *from.bytes(), from.stop_descriptor()}, from.report_name(), engines,
                             out);
-  if (from.bytes()) return scan_source_bytes(from.path(), *from.bytes(), engines, out);
-  return scan_source_file(from.path(), from.report_name(), engines, out);
+  return scan_split(from, engines, out, options);
 }
 
 }  // namespace
@@ -51,13 +52,13 @@ rule_run::rule_run(rule_run&&) noexcept = default;
 rule_run& rule_run::operator=(rule_run&&) noexcept = default;
 rule_run::~rule_run() = default;
 
-scan_result rule_run::scan(const source& from, output_sink& sink) const {
+scan_result rule_run::scan(const source& from, output_sink& sink, const scan_options& options) const {
   if (out_of_memory_) return {exit_abnormal, scan_outcome::out_of_memory, 0};
   if (!rules_) return scan_result::after_write(sink.write(load_error_), exit_usage_or_rules);
   std::optional<output_stream> out;
   try {
     out.emplace(sink);
-    switch (scan_source(from, rules_->engines, *out)) {
+    switch (scan_source(from, rules_->engines, *out, options)) {
       case scan_status::scanned:
       case scan_status::write_failed:
         break;

@@ -4,6 +4,7 @@
 // `velmir RULES SOURCE` writes for that source and gives its exit status.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,6 +83,23 @@ struct scan_result {
   }
 };
 
+// How one scan may use several threads. A regular file or bytes in memory
+// of at least `split_from` bytes are cut into pieces of whole lines that
+// `threads` threads scan at once; the report is the same, byte for byte, as
+// that of one thread. Any other source is read by one thread, as it comes.
+struct scan_options {
+  int threads = 1;
+  // Measured on C sources: below some 16 MB, reading a source twice (to
+  // cut it, then to scan it) costs more than the threads win.
+  std::size_t split_from = std::size_t{16} << 20;
+  // Measured on a 100 MB source with 15 threads: smaller pieces share the
+  // work out no better, larger ones leave threads idle at the end.
+  std::size_t piece_size = std::size_t{4} << 20;
+  // The report bytes a piece may hold while the pieces before it are still
+  // being written; past them it waits.
+  std::size_t held_bytes = std::size_t{1} << 20;
+};
+
 class rule_run {
  public:
   // Never throws: rules that do not load, even for want of memory, give a
@@ -94,7 +112,8 @@ class rule_run {
 
   bool loaded() const { return rules_ != nullptr; }
 
-  scan_result scan(const source& from, output_sink& out) const;
+  scan_result scan(const source& from, output_sink& out) const { return scan(from, out, scan_options{}); }
+  scan_result scan(const source& from, output_sink& out, const scan_options& options) const;
 
  private:
   struct loaded_rules;

@@ -18,28 +18,30 @@ std::size_t block_size_for(std::size_t file_size, std::size_t block_size) {
   return file_size > 0 ? std::min(block_size, file_size + 1) : block_size;
 }
 
-scan_status scan_text_file(text_file& file, const char* report_name, const engine_set& engines,
-                           output_stream& out, std::size_t block_size) {
-  const matcher* engine = engines.for_source(file.size_hint());
-  report_line_writer writer(report_name, engines.table(), out);
-  line_blocks blocks(file, block_size_for(file.size_hint(), block_size), longest_name(engines.table()));
-  return scan_blocks(blocks, engine, writer, engines.table(), out);
-}
-
 }  // namespace
+
+scan_status scan_text_file(text_file& file, const char* report_name, const matcher* engine,
+                           const rule_table& table, output_stream& out, std::size_t source_size,
+                           std::size_t first_line, std::size_t block_size) {
+  report_line_writer writer(report_name, table, out);
+  line_blocks blocks(file, block_size_for(source_size, block_size), longest_name(table));
+  return scan_blocks(blocks, engine, writer, table, out, first_line);
+}
 
 scan_status scan_source_file(const char* path, const char* report_name, const engine_set& engines,
                              output_stream& out, std::size_t block_size) {
   auto file = text_file::open(path);
   if (!file) return scan_status::cannot_open;
-  return scan_text_file(*file, report_name, engines, out, block_size);
+  return scan_text_file(*file, report_name, engines.for_source(file->size_hint()), engines.table(), out,
+                        file->size_hint(), 1, block_size);
 }
 
 scan_status scan_opened_file(const opened_file& opened, const char* report_name, const engine_set& engines,
                              output_stream& out, std::size_t block_size) {
   auto file = text_file::read_on(opened);
   if (!file) return scan_status::read_failed;
-  return scan_text_file(*file, report_name, engines, out, block_size);
+  return scan_text_file(*file, report_name, engines.for_source(file->size_hint()), engines.table(), out,
+                        file->size_hint(), 1, block_size);
 }
 
 std::size_t longest_name(const rule_table& table) {
@@ -49,9 +51,9 @@ std::size_t longest_name(const rule_table& table) {
 }
 
 scan_status scan_blocks(line_blocks& blocks, const matcher* engine, report_line_writer& writer,
-                        const rule_table& table, const output_stream& out) {
+                        const rule_table& table, const output_stream& out, std::size_t first_line) {
   long_line_hits pieces(table, writer);
-  std::size_t next_line = 1;
+  std::size_t next_line = first_line;
   std::string_view block;
   read_status status;
   while ((status = blocks.next(block)) == read_status::more) {
@@ -75,7 +77,11 @@ scan_status scan_blocks(line_blocks& blocks, const matcher* engine, report_line_
 // only when text mode changes them.
 scan_status scan_source_bytes(const char* name, std::string_view bytes, const engine_set& engines,
                               output_stream& out) {
-  const matcher* engine = engines.for_source(bytes.size());
+  return scan_source_bytes(name, bytes, engines.for_source(bytes.size()), engines.table(), out);
+}
+
+scan_status scan_source_bytes(const char* name, std::string_view bytes, const matcher* engine,
+                              const rule_table& table, output_stream& out, std::size_t first_line) {
   if (!engine) return scan_status::scanned;
   std::string changed;
   std::string_view text = bytes;
@@ -84,7 +90,8 @@ scan_status scan_source_bytes(const char* name, std::string_view bytes, const en
     apply_text_mode(changed, 0);
     text = changed;
   }
-  report_line_writer writer(name, engines.table(), out);
+  report_line_writer writer(name, table, out);
+  writer.set_first_line(first_line);
   engine->scan(text, writer);
   return out.failed() ? scan_status::write_failed : scan_status::scanned;
 }

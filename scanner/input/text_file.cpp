@@ -36,6 +36,13 @@ std::optional<text_file> text_file::open(const char* path) {
   return text_file(fd, size, true);
 }
 
+std::optional<text_file> text_file::open_part(const char* path, std::size_t offset, std::size_t length) {
+  auto file = open(path);
+  if (!file || !platform_io::seek_to(file->fd_, offset)) return std::nullopt;
+  file->bytes_left_ = length;
+  return file;
+}
+
 std::optional<text_file> text_file::read_on(const opened_file& file) {
   std::size_t size = 0;
   if (!platform_io::size_of_open_file(file.fd, size)) return std::nullopt;
@@ -48,7 +55,8 @@ text_file::text_file(text_file&& other) noexcept
       owns_fd_(other.owns_fd_),
       read_before_(other.read_before_),
       stop_fd_(other.stop_fd_),
-      ended_(other.ended_) {
+      ended_(other.ended_),
+      bytes_left_(other.bytes_left_) {
   other.fd_ = -1;
 }
 
@@ -67,6 +75,11 @@ read_status text_file::read_some(std::string& out, std::size_t max_bytes) {
     if (apply_text_mode(out, from)) ended_ = true;
     return ended_ ? read_status::end : read_status::more;
   }
+  max_bytes = std::min(max_bytes, bytes_left_);
+  if (max_bytes == 0) {
+    ended_ = true;
+    return read_status::end;
+  }
   out.resize(from + max_bytes);
   ssize_t got;
   do {
@@ -77,6 +90,7 @@ read_status text_file::read_some(std::string& out, std::size_t max_bytes) {
     return read_status::error;
   }
   out.resize(from + static_cast<std::size_t>(got));
+  bytes_left_ -= static_cast<std::size_t>(got);
   if (got == 0 || apply_text_mode(out, from)) ended_ = true;
   return ended_ ? read_status::end : read_status::more;
 }

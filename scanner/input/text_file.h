@@ -25,6 +25,10 @@ class text_file {
   // Empty when the path cannot be opened or names a directory. Never blocks
   // on a FIFO that has no writer: such a file reads as empty.
   static std::optional<text_file> open(const char* path);
+  // The text of `length` bytes of the file from byte `offset` on (or of
+  // fewer, where the file ends first); empty as open's, or when the file
+  // cannot be read from there. size_hint is the whole file's.
+  static std::optional<text_file> open_part(const char* path, std::size_t offset, std::size_t length);
   // The text of an open file: its first bytes read already, then the rest
   // read from its descriptor, which the text_file does not close. Empty
   // when the descriptor cannot be examined.
@@ -53,6 +57,7 @@ class text_file {
   std::string_view read_before_;  // not yet handed out
   int stop_fd_;
   bool ended_ = false;
+  std::size_t bytes_left_ = static_cast<std::size_t>(-1);  // of the part to read
 };
 
 // Drops every byte 13 from text[from, end) in place and cuts the text at the

@@ -19,7 +19,9 @@ namespace {
 // returns how many there were.
 template <class Step>
 long with_failing_allocation(long fail_at, Step&& step) {
-  allocation_faults = {true, 0, fail_at};
+  allocation_faults.fail_at = fail_at;
+  allocation_faults.seen = 0;
+  allocation_faults.counting = true;
   step();
   allocation_faults.counting = false;
   return allocation_faults.seen;
@@ -32,10 +34,11 @@ class RuleRunMemory : public ::testing::Test {
     source_ = dir_.write("a.c", source_text_);
   }
 
-  std::string scan(const velmir::rule_run& run, const velmir::source& from, velmir::scan_result& result) {
+  std::string scan(const velmir::rule_run& run, const velmir::source& from, velmir::scan_result& result,
+                   const velmir::scan_options& options = {}) {
     std::string out;
     velmir::memory_sink sink(out);
-    result = run.scan(from, sink);
+    result = run.scan(from, sink, options);
     return out;
   }
 
@@ -89,6 +92,39 @@ TEST_F(RuleRunMemory, EachFailedAllocationOfAScanEndsThatScanOnly) {
       EXPECT_EQ(scan(run, from, result), clean) << n;
       EXPECT_EQ(result.outcome, velmir::scan_outcome::completed) << n;
     }
+  }
+}
+
+// Split among threads, a scan gives the bytes of the pieces before the one
+// that ran out of memory and ends there, whichever thread it was on.
+TEST_F(RuleRunMemory, EachFailedAllocationOfASplitScanEndsItWithTheBytesBefore) {
+  std::string text;
+  for (int line = 0; line < 200; ++line) text += line % 7 == 0 ? "Foo Qux\r\n" : "x Foo\n";
+  const std::string path = dir_.write("split.c", text);
+  const velmir::scan_options split{3, 0, 256, 128};
+  const velmir::rule_run run = velmir::rule_run::load(rules_.c_str());
+  for (const velmir::source& from : {velmir::source::file(path.c_str()), velmir::source::in_memory("split.c", text)}) {
+    velmir::scan_result result{};
+    const std::string clean = scan(run, from, result);
+    ASSERT_EQ(result.outcome, velmir::scan_outcome::completed);
+    // The threads' allocations vary from run to run: the count is a guide.
+    const long allocations = with_failing_allocation(0, [&] { scan(run, from, result, split); });
+    for (long n = 1; n <= allocations; ++n) {
+      std::string out;
+      with_failing_allocation(n, [&] { out = scan(run, from, result, split); });
+      if (result.outcome == velmir::scan_outcome::completed) {
+        EXPECT_EQ(out, clean) << n;
+      } else {
+        EXPECT_EQ(result.exit_status, velmir::exit_abnormal) << n;
+        if (result.outcome == velmir::scan_outcome::write_failed) {
+          EXPECT_EQ(result.write_error, ENOMEM) << n;
+        } else {
+          EXPECT_EQ(result.outcome, velmir::scan_outcome::out_of_memory) << n;
+        }
+        EXPECT_EQ(clean.substr(0, out.size()), out) << n;
+      }
+    }
+    EXPECT_EQ(scan(run, from, result, split), clean);
   }
 }
 

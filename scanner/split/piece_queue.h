@@ -1,0 +1,95 @@
+// What the threads of a split scan share: which piece each takes next, the
+// line number each piece begins with (from the line ends of the pieces
+// before it), and the pieces' report bytes, which reach the output in piece
+// order. The piece whose turn it is writes straight through; a later one's
+// bytes are held until its turn, up to a limit past which it waits, so
+// that memory stays bounded whatever the number of hits.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scanner/report/output_sink.h"
+#include "scanner/report/output_stream.h"
+#include "scanner/split/piece_bounds.h"
+
+namespace velmir {
+
+// How the scan of one piece ended.
+enum class piece_end { scanned, text_ended, read_failed, write_failed, out_of_memory, not_scanned };
+
+class piece_queue {
+ public:
+  // At most `in_flight` pieces are taken and not yet out; each holds at
+  // most `held_limit` bytes of report before its turn.
+  piece_queue(output_stream& out, std::size_t piece_count, std::size_t in_flight, std::size_t held_limit);
+
+  // The next piece to scan; none once all are taken or the scan ends early.
+  std::optional<std::size_t> take();
+
+  // Tells how the bounds of a taken piece were found: `failure` when they
+  // could not be. Waits for the pieces before; gives the piece's first line
+  // number, or none when it is not to be scanned.
+  std::optional<std::size_t> first_line(std::size_t piece, const piece_bounds& bounds,
+                                        std::optional<piece_end> failure);
+
+  // Report bytes of a piece: 0 or the errno value of a failure.
+  int write(std::size_t piece, std::string_view bytes);
+
+  // After the piece's last write.
+  void finish(std::size_t piece, piece_end end);
+
+  // Once every piece taken is finished: the first of them in order that
+  // ended the scan, or scanned.
+  piece_end outcome() const { return outcome_; }
+
+ private:
+  struct slot {
+    bool counted = false;
+    std::size_t newlines = 0;
+    bool ends_text = false;
+    bool count_failed = false;
+    bool to_scan = false;
+    std::size_t first_line = 0;
+    bool held_out_of_memory = false;
+    std::string held;
+    bool finished = false;
+    piece_end end = piece_end::scanned;
+  };
+
+  slot& slot_of(std::size_t piece) { return slots_[piece % slots_.size()]; }
+  void number_counted_pieces();
+  void send_out_finished_pieces();
+
+  output_stream& out_;
+  const std::size_t piece_count_;
+  const std::size_t held_limit_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<slot> slots_;
+  std::size_t taken_ = 0;
+  std::size_t numbered_ = 0;          // pieces whose first line is known
+  std::size_t next_line_ = 1;         // of the piece numbered next
+  std::size_t last_piece_ = static_cast<std::size_t>(-1);  // where the text ends, once known
+  std::size_t turn_ = 0;              // the piece whose bytes go out now
+  bool ending_ = false;               // a piece out ended the scan
+  piece_end outcome_ = piece_end::scanned;
+};
+
+// The sink of one piece's output_stream.
+class piece_sink final : public output_sink {
+ public:
+  piece_sink(piece_queue& queue, std::size_t piece) : queue_(queue), piece_(piece) {}
+  int write(std::string_view bytes) override { return queue_.write(piece_, bytes); }
+
+ private:
+  piece_queue& queue_;
+  std::size_t piece_;
+};
+
+}  // namespace velmir

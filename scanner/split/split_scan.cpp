@@ -1,0 +1,162 @@
+#include "scanner/split/split_scan.h"
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <new>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "scanner/input/text_file.h"
+#include "scanner/split/piece_bounds.h"
+#include "scanner/split/piece_queue.h"
+
+namespace velmir {
+
+namespace {
+
+// A piece's report goes out in buffers of this size once it is its turn.
+constexpr std::size_t piece_output_buffer = 64 << 10;
+
+struct split_job {
+  const source& from;
+  std::size_t source_size;
+  std::size_t piece_count;
+  std::size_t piece_size;
+  const matcher* engine;
+  const rule_table& table;
+  piece_queue& queue;
+};
+
+std::unique_ptr<chunk_reader> chunks_of(const split_job& job, std::size_t piece) {
+  const std::size_t offset = piece_reading_offset(piece, job.piece_size);
+  if (job.from.bytes()) return std::make_unique<memory_chunks>(*job.from.bytes(), offset);
+  return std::make_unique<file_chunks>(job.from.path(), offset);
+}
+
+scan_status scan_part(const split_job& job, const piece_bounds& bounds, std::size_t first_line, output_stream& out) {
+  const std::size_t length = bounds.end - bounds.begin;
+  if (job.from.bytes()) {
+    return scan_source_bytes(job.from.path(), job.from.bytes()->substr(bounds.begin, length), job.engine, job.table,
+                             out, first_line);
+  }
+  auto file = text_file::open_part(job.from.path(), bounds.begin, length);
+  if (!file) return scan_status::read_failed;
+  return scan_text_file(*file, job.from.report_name(), job.engine, job.table, out, job.source_size, first_line);
+}
+
+piece_end scan_piece(const split_job& job, std::size_t piece) {
+  piece_bounds bounds;
+  std::optional<piece_end> failure;
+  try {
+    if (!find_piece_bounds(*chunks_of(job, piece), piece, job.piece_count, job.piece_size, bounds))
+      failure = piece_end::read_failed;
+  } catch (const std::bad_alloc&) {
+    failure = piece_end::out_of_memory;
+  }
+  // Every piece taken is numbered, so that the pieces behind it do not wait
+  // for it in vain.
+  const std::optional<std::size_t> first_line = job.queue.first_line(piece, bounds, failure);
+  if (failure) return *failure;
+  if (!first_line || bounds.begin == bounds.end) return piece_end::not_scanned;
+  piece_sink sink(job.queue, piece);
+  std::optional<output_stream> out;
+  try {
+    out.emplace(sink, piece_output_buffer);
+    const scan_status status = scan_part(job, bounds, *first_line, *out);
+    // The last bytes may fail to go out, after a scan that wrote all others.
+    const bool flushed = out->flush();
+    switch (status) {
+      case scan_status::scanned:
+        if (!flushed) return piece_end::write_failed;
+        return bounds.ends_text ? piece_end::text_ended : piece_end::scanned;
+      case scan_status::write_failed: return piece_end::write_failed;
+      case scan_status::cannot_open:
+      case scan_status::read_failed: return piece_end::read_failed;
+    }
+  } catch (const std::bad_alloc&) {
+    // What was found before memory ran out is still worth having.
+    if (out) out->flush();
+  }
+  return piece_end::out_of_memory;
+}
+
+void scan_pieces(const split_job& job) {
+  while (const std::optional<std::size_t> piece = job.queue.take()) job.queue.finish(*piece, scan_piece(job, *piece));
+}
+
+scan_status split(const split_job& job, int threads) {
+  std::vector<std::thread> helpers;
+  try {
+    helpers.reserve(static_cast<std::size_t>(threads - 1));
+    for (int helper = 1; helper < threads; ++helper) helpers.emplace_back(scan_pieces, std::cref(job));
+  } catch (const std::system_error&) {
+    // Fewer threads scan the same pieces, only slower.
+  } catch (const std::bad_alloc&) {
+  }
+  scan_pieces(job);
+  for (std::thread& helper : helpers) helper.join();
+  switch (job.queue.outcome()) {
+    case piece_end::scanned:
+    case piece_end::text_ended:
+    case piece_end::not_scanned: return scan_status::scanned;
+    case piece_end::read_failed: return scan_status::read_failed;
+    case piece_end::write_failed: return scan_status::write_failed;
+    case piece_end::out_of_memory: break;
+  }
+  throw std::bad_alloc();
+}
+
+scan_status split(const source& from, std::size_t size, const matcher* engine, const rule_table& table,
+                  output_stream& out, const scan_options& options) {
+  const std::size_t piece_count = (size + options.piece_size - 1) / options.piece_size;
+  const auto threads = static_cast<std::size_t>(options.threads);
+  // Twice the threads: a thread that finished its piece ahead of its turn
+  // goes on with another.
+  piece_queue queue(out, piece_count, 2 * threads, options.held_bytes);
+  const split_job job{from, size, piece_count, options.piece_size, engine, table, queue};
+  return split(job, static_cast<int>(std::min(threads, piece_count)));
+}
+
+bool worth_splitting(std::size_t size, const scan_options& options) {
+  return options.threads > 1 && size >= options.split_from && size > options.piece_size;
+}
+
+using engine_for_size = std::function<const matcher*(std::size_t source_size)>;
+
+scan_status scan_split(const source& from, const engine_for_size& engine_for, const rule_table& table,
+                       output_stream& out, const scan_options& options) {
+  if (from.bytes()) {
+    const std::string_view bytes = *from.bytes();
+    const matcher* engine = engine_for(bytes.size());
+    if (!worth_splitting(bytes.size(), options))
+      return scan_source_bytes(from.path(), bytes, engine, table, out);
+    return split(from, bytes.size(), engine, table, out, options);
+  }
+  auto file = text_file::open(from.path());
+  if (!file) return scan_status::cannot_open;
+  // Only a regular file has a size; anything else is read as it comes.
+  const std::size_t size = file->size_hint();
+  const matcher* engine = engine_for(size);
+  if (!worth_splitting(size, options))
+    return scan_text_file(*file, from.report_name(), engine, table, out, size);
+  return split(from, size, engine, table, out, options);
+}
+
+}  // namespace
+
+scan_status scan_split(const source& from, const engine_set& engines, output_stream& out,
+                       const scan_options& options) {
+  return scan_split(
+      from, [&](std::size_t size) { return engines.for_source(size); }, engines.table(), out, options);
+}
+
+scan_status scan_split(const source& from, const matcher* engine, const rule_table& table, output_stream& out,
+                       const scan_options& options) {
+  return scan_split(
+      from, [engine](std::size_t) { return engine; }, table, out, options);
+}
+
+}  // namespace velmir
