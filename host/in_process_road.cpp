@@ -35,8 +35,11 @@ struct scanned_source {
 // The hit gate reads each file with hits again for suppression markers;
 // most hold none, and finding that out here, while the file is open and in
 // the cache, runs on the workers instead of the filter's thread.
+// A regular file big enough to be worth it is scanned by `threads` threads
+// at once (read by its path again, which the split scan reads piece by
+// piece), so that one large file does not leave the other cores idle.
 scanned_source scan_source(const velmir::rule_run& rules, const std::string& path, const char* name,
-                           bool walked, int stop_fd, capture_sink& sink) {
+                           bool walked, int stop_fd, int threads, capture_sink& sink) {
   scanned_source scanned;
   const auto by_path = [&] {
     scanned.result = rules.scan(velmir::source::file(path.c_str(), name), sink);
@@ -52,8 +55,11 @@ scanned_source scan_source(const velmir::rule_run& rules, const std::string& pat
   ssize_t got = 0;
   if (regular && walked) got = platform::read_some(fd, first_bytes, sizeof first_bytes);
   const std::string_view read(first_bytes, got < 0 ? 0 : static_cast<std::size_t>(got));
+  const velmir::scan_options split{.threads = threads};
+  const bool big = regular && threads > 1 && facts.size >= split.split_from;
   if (read_here && got >= 0 && !looks_binary(read)) {
-    scanned.result = rules.scan(velmir::source::opened(fd, read, name, stop_fd), sink);
+    scanned.result = big ? rules.scan(velmir::source::file(path.c_str(), name), sink, split)
+                         : rules.scan(velmir::source::opened(fd, read, name, stop_fd), sink);
     if (regular && !sink.empty()) {
       const result<bool> may_hold = file_may_hold(fd, allow_marker_tag, path);
       scanned.marker_free = may_hold.ok() && !may_hold.value();
@@ -81,7 +87,8 @@ in_process_road::in_process_road(const velmir::rule_run& rules, const std::vecto
       lookahead_(64 * static_cast<std::size_t>(width < 1 ? 1 : width)),
       wake_batch_(lookahead_ / 2),
       memory_budget_(memory_limit),
-      jobs_(sources.size()) {
+      jobs_(sources.size()),
+      split_threads_(width < 1 ? 1 : width) {
   const std::size_t count = std::min(static_cast<std::size_t>(width < 1 ? 1 : width), sources.size());
   workers_.reserve(count);
   // With fewer workers than asked for, or none, run_into scans what it waits for itself.
@@ -114,7 +121,8 @@ in_process_road::finished_scan in_process_road::scan(std::size_t index) const {
     const std::string& name = is_named_by_alias(source, alias) ? alias : source;
     capture_sink sink(*memory, capture_file_of(capture_dir_, index), memory_limit_);
     const bool walked = index < walked_.size() && walked_[index];
-    const scanned_source scanned = scan_source(rules_, source, name.c_str(), walked, stop_.read_end(), sink);
+    const scanned_source scanned =
+        scan_source(rules_, source, name.c_str(), walked, stop_.read_end(), split_threads_, sink);
     finished.binary = !scanned.result;
     finished.marker_free = scanned.marker_free;
     finished.scan.result =

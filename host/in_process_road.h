@@ -102,6 +102,7 @@ class in_process_road final : public scan_road {
   std::condition_variable scan_done_;
   std::condition_variable more_wanted_;
   std::vector<job> jobs_;
+  const int split_threads_;  // for a file big enough to split among threads
   std::size_t next_to_start_ = 0;
   std::size_t wanted_ = 0;  // the file the filter waits for or will ask for next
   std::size_t held_bytes_ = 0;  // of the finished captures in memory not handed over

@@ -134,8 +134,8 @@ done
 
 # --- 3. ThreadSanitizer -------------------------------------------------------
 # The host's in-process scans on worker threads, rule_run's scans from
-# several threads at once, and the language server's scans beside its
-# reading of messages. Only the test programs that hold them are built,
+# several threads at once, a source split among threads, and the language
+# server's scans beside its reading of messages. Only the test programs that hold them are built,
 # so that this stays quick.
 echo "ThreadSanitizer: the tests of the host, rule_run and the language server..."
 host_suites='BlockTable|CapturePositions.*|CaptureSink|Cases/CapturePositions|CommandLine|DefaultPlaces|DosPath'
@@ -146,10 +146,10 @@ host_suites+='|HostRoadRun|HostSuppressions|Baseline|HitLineText|SourceLines|Sou
 lsp_suites='ServerSession|DocumentHits|FileUri|FrameReader|TextPositions'
 if cmake -S . -B build-tsan -DVELMIR_SANITIZE=thread -DBUILD_TESTING=ON >/dev/null &&
     cmake --build build-tsan -j"$jobs" --target velmir_host_unit_tests velmir_host_program_tests scanner_tests \
-      velmir_lsp_unit_tests velmir_lsp_session_tests \
+      velmir_lsp_unit_tests velmir_lsp_session_tests split_scan_tests \
       >build-tsan/build.log 2>&1; then
   TSAN_OPTIONS="halt_on_error=1${TSAN_OPTIONS:+:$TSAN_OPTIONS}" \
-    ctest --test-dir build-tsan --output-on-failure -j"$jobs" -R "^(Cases/|Files/)?(RuleRun|$host_suites|$lsp_suites)[A-Za-z]*\." || failed=1
+    ctest --test-dir build-tsan --output-on-failure -j"$jobs" -R "^(Cases/|Files/)?(RuleRun|SplitScan|$host_suites|$lsp_suites)[A-Za-z]*\." || failed=1
 else
   echo "The ThreadSanitizer build failed:" >&2
   grep -E -A5 "warning|error" build-tsan/build.log | head -n 60 >&2

@@ -26,7 +26,8 @@ file_kind kind_of(mode_t mode) {
 file_facts facts_of(const struct stat& status) {
   return {kind_of(status.st_mode),
           {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
-           static_cast<std::uint64_t>(status.st_ino)}};
+           static_cast<std::uint64_t>(status.st_ino)},
+          static_cast<std::uint64_t>(status.st_size)};
 }
 
 }  // namespace

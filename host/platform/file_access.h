@@ -33,6 +33,7 @@ struct file_identity {
 struct file_facts {
   file_kind kind;
   file_identity identity;
+  std::uint64_t size = 0;  // of a regular file
 };
 
 enum class links : unsigned char { followed, not_followed };

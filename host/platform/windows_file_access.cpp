@@ -26,7 +26,7 @@ std::uint64_t joined_halves(DWORD high, DWORD low) { return (std::uint64_t{high}
 
 // The hint is the size, which a folder's listing gives too.
 std::error_code facts_of(HANDLE file, bool link_not_followed, file_facts& facts) {
-  facts = {file_kind::other, {0, 0, 0}};
+  facts = {file_kind::other, {0, 0, 0}, 0};
   if (::GetFileType(file) != FILE_TYPE_DISK) return {};
   BY_HANDLE_FILE_INFORMATION information;
   if (!::GetFileInformationByHandle(file, &information)) return last_windows_error();
@@ -40,6 +40,7 @@ std::error_code facts_of(HANDLE file, bool link_not_followed, file_facts& facts)
   facts.identity = {information.dwVolumeSerialNumber,
                     joined_halves(information.nFileIndexHigh, information.nFileIndexLow),
                     joined_halves(information.nFileSizeHigh, information.nFileSizeLow)};
+  facts.size = joined_halves(information.nFileSizeHigh, information.nFileSizeLow);
   return {};
 }
 

@@ -128,8 +128,17 @@ const seam_case seam_cases[] = {
     {"many hits", repeated("aaaaaaaaaaaaaaaaaaaa foofoofoo x x x\n", 60)},
 };
 
+#if VELMIR_THREAD_SANITIZED
+// ThreadSanitizer slows each scan some thirty times: there, the seams in
+// two piece sizes and one thread count check the threads' sharing.
+const std::size_t piece_sizes[] = {3, 64};
+const int thread_counts[] = {8};
+constexpr unsigned random_sources = 4;
+#else
 const std::size_t piece_sizes[] = {1, 3, 7, 64};
 const int thread_counts[] = {2, 8};
+constexpr unsigned random_sources = 20;
+#endif
 constexpr std::size_t no_limit = static_cast<std::size_t>(-1);
 
 // How many report bytes a piece may hold before its turn, and how many the
@@ -140,7 +149,7 @@ struct output_limits {
 };
 const output_limits output_limits_tried[] = {{1, false}, {1 << 20, false}, {1, true}, {1 << 20, true}};
 
-class split_scan : public ::testing::Test {
+class SplitScan : public ::testing::Test {
  protected:
   // Every engine, piece size and thread count gives the bytes and status
   // of one thread, from memory and from a file, with held bytes that make
@@ -178,17 +187,17 @@ class split_scan : public ::testing::Test {
   rule_table table_ = table_of(names);
 };
 
-TEST_F(split_scan, gives_the_bytes_of_one_thread_at_every_seam) {
+TEST_F(SplitScan, GivesTheBytesOfOneThreadAtEverySeam) {
   for (const seam_case& made : seam_cases) expect_same_as_one_thread(made.what, made.source);
 }
 
-TEST_F(split_scan, gives_the_bytes_of_one_thread_for_random_sources) {
-  for (unsigned seed = 0; seed < 20; ++seed) expect_same_as_one_thread("seed " + std::to_string(seed), random_source(seed));
+TEST_F(SplitScan, GivesTheBytesOfOneThreadForRandomSources) {
+  for (unsigned seed = 0; seed < random_sources; ++seed) expect_same_as_one_thread("seed " + std::to_string(seed), random_source(seed));
 }
 
 // Through the library: the status and messages too, and the sources it does
 // not split.
-TEST_F(split_scan, rule_run_gives_the_bytes_of_one_thread) {
+TEST_F(SplitScan, RuleRunGivesTheBytesOfOneThread) {
   const std::string rules = dir_.write("rules.ini", velmir::test::rule_file_with_apis("foo=text\nbar=text=fix\n"));
   const velmir::rule_run run = velmir::rule_run::load(rules.c_str());
   const std::string source = repeated("foo bar\r\n", 50) + "foo";
