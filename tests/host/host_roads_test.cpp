@@ -36,12 +36,13 @@ class HostRoads : public HostProgram {
 
   // Runs the host once per road and form and requires the same output;
   // gives the spawned road's in the gnu form.
-  program_result expect_equal_roads(const std::vector<std::string>& arguments) {
+  program_result expect_equal_roads(const std::vector<std::string>& arguments,
+                                    const std::vector<std::string>& formats = {"gnu", "json", "sarif"}) {
     program_result gnu;
-    for (const char* format : {"gnu", "json", "sarif"}) {
+    for (const std::string& format : formats) {
       const program_result spawned = run({"--format", format, "--jobs", "1", "--scanner", SCANNER_PROGRAM}, arguments);
-      if (format == std::string("gnu")) gnu = spawned;
-      if (format == std::string("sarif") && !spawned.out.empty()) {
+      if (format == "gnu") gnu = spawned;
+      if (format == "sarif" && !spawned.out.empty()) {
         EXPECT_EQ(sarif_problems(spawned.out), std::vector<std::string>());
       }
       for (const char* jobs : {"1", "4"}) {
@@ -106,6 +107,23 @@ TEST_F(HostRoads, TheDefaultRoadGivesWhatTheSpawnedScannerGives) {
     EXPECT_NE(spawned.out.find(hit), std::string::npos) << hit;
   EXPECT_NE(spawned.err.find("velmir-host: missing.c: File not found!\n"), std::string::npos);
   EXPECT_EQ(spawned.exit_status, 2);
+}
+
+// Past 16 MB the default road splits a file among its threads: its hits
+// come back in order, also across the pieces' seams and after a byte 13.
+TEST_F(HostRoads, AFileLargeEnoughToSplitGivesWhatTheSpawnedScannerGives) {
+  write_rules("rules.ini", "NAME=1;TEXT;FIX\n");
+  const std::string clean_line = std::string(63, 'c') + "\n";
+  std::string big;
+  for (int megabyte = 0; megabyte < 17; ++megabyte) {
+    for (int line = 0; line < (1 << 20) / 64; ++line) big += clean_line;
+    big += megabyte % 2 ? "NAME\r\n" : "  NAME(x); NAME\n";
+  }
+  write_file(in_tree("big.c"), big + "NAME");
+  // The forms print what either road scanned: the gnu form is enough here.
+  const program_result spawned = expect_equal_roads({"rules.ini", "big.c"}, {"gnu"});
+  EXPECT_NE(spawned.out.find("big.c:278546:1: "), std::string::npos) << spawned.out.substr(0, 300);
+  EXPECT_EQ(spawned.exit_status, 1);
 }
 
 TEST_F(HostRoads, ARuleFileThatDoesNotLoadEndsBothRoadsAlike) {
