@@ -1,44 +1,11 @@
-// One command line for CreateProcessW from an argument list, quoted so that
-// CommandLineToArgvW (and the C runtime's start-up) reads the same list back.
+// Command lines for CreateProcessW: the host's own quoting, which
+// CommandLineToArgvW reads back as the same arguments.
 #pragma once
 
-#include <string>
-#include <string_view>
-#include <vector>
+#include "host/platform/windows_command_line.h"
 
 namespace velmir::test {
 
-// An argument as CommandLineToArgvW reads it back: quoted when it is empty
-// or holds a blank or a quote; backslashes doubled only where a quote
-// follows them. The first argument, the program, must hold no quote: the
-// rules read it without escapes.
-inline std::wstring quoted_argument(std::wstring_view argument) {
-  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring_view::npos)
-    return std::wstring(argument);
-  std::wstring quoted = L"\"";
-  std::size_t backslashes = 0;
-  for (wchar_t letter : argument) {
-    if (letter == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    // Backslashes before a quote are doubled and the quote escaped.
-    quoted.append(letter == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-    quoted += letter;
-    backslashes = 0;
-  }
-  // Before the closing quote they are doubled too.
-  quoted.append(2 * backslashes, L'\\');
-  return quoted += L'"';
-}
-
-inline std::wstring command_line_of(const std::vector<std::wstring>& arguments) {
-  std::wstring line;
-  for (const std::wstring& argument : arguments) {
-    if (!line.empty()) line += L' ';
-    line += quoted_argument(argument);
-  }
-  return line;
-}
+using velmir::host::platform::command_line_of;
 
 }  // namespace velmir::test
