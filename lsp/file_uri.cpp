@@ -33,6 +33,12 @@ std::optional<std::string> path_of_file_uri(std::string_view uri) {
     path += static_cast<char>(high * 16 + low);
     at += 2;
   }
+#ifdef _WIN32
+  // file:///C:/x names C:/x; a path without a drive names none.
+  const auto is_letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  if (path.size() < 3 || !is_letter(path[1]) || path[2] != ':') return std::nullopt;
+  path.erase(0, 1);
+#endif
   return path;
 }
 

@@ -29,7 +29,7 @@ int main(int argc, char** argv) try {
                  "A language server on standard input and output: see velmir-lsp(1).\n");
     return asked ? 0 : 2;
   }
-  keep_writes_from_signalling();
+  prepare_standard_streams();
   frame_reader reader(read_standard_input);
   language_server server(write_standard_output);
   for (;;) {

@@ -7,9 +7,11 @@
 
 namespace velmir::lsp {
 
-// A client that goes away makes the next write fail with EPIPE, rather
-// than end the server by a signal before it can say so.
-void keep_writes_from_signalling();
+// Readies the streams for the protocol: a client that goes away makes the
+// next write fail with EPIPE, rather than end the server by a signal before
+// it can say so; and on Windows both pass every byte unchanged, since
+// Content-Length counts them.
+void prepare_standard_streams();
 
 // Reads up to `size` bytes of standard input: the count, 0 at its end, or
 // -1 on an error (errno tells which).

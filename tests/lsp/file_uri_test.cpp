@@ -15,10 +15,18 @@ struct uri_case {
 };
 
 const uri_case uri_cases[] = {
+#ifdef _WIN32
+    {"file:///C:/a%20b/c.c", "C:/a b/c.c"},
+    {"file://localhost/C:/x.c", "C:/x.c"},
+    {"file:///c%3A/x.c?query#part", "c:/x.c"},
+    {"file:///a/c.c", std::nullopt},
+    {"file:///1:/c.c", std::nullopt},
+#else
     {"file:///a%20b/c.c", "/a b/c.c"},
     {"file://localhost/x.c", "/x.c"},
     {"file:///x.c?query#part", "/x.c"},
     {"file:///a%2fb", "/a/b"},
+#endif
     {"http://host/x.c", std::nullopt},
     {"untitled:Untitled-1", std::nullopt},
     {"file://remote/x.c", std::nullopt},
