@@ -143,13 +143,13 @@ host_suites+='|FileTable|GnuPrinter|HostContextScope|HostOwnFolder|HostRoads?|Ho
 host_suites+='|InProcessRoad|InterruptGuard|JsonPrinter|PrivateDir|ProgramPlaces|ProgressLine|RuleCheck|SarifPrinter'
 host_suites+='|ScanPipeline|SourceWalk|HostGate|HostGit|HostGitDiff|HostGitWalk|HostGitWalkRun|HostSarif'
 host_suites+='|HostRoadRun|HostSuppressions|Baseline|HitLineText|SourceLines|SourceReread'
-lsp_suites='ServerSession|DocumentHits|FileUri|FrameReader|TextPositions'
+lsp_suites='ServerSession|DocumentHits|FileUri|FrameReader|TextPositions|LanguageServer'
 if cmake -S . -B build-tsan -DVELMIR_SANITIZE=thread -DBUILD_TESTING=ON >/dev/null &&
     cmake --build build-tsan -j"$jobs" --target velmir_host_unit_tests velmir_host_program_tests scanner_tests \
       velmir_lsp_unit_tests velmir_lsp_session_tests split_scan_tests \
       >build-tsan/build.log 2>&1; then
   TSAN_OPTIONS="halt_on_error=1${TSAN_OPTIONS:+:$TSAN_OPTIONS}" \
-    ctest --test-dir build-tsan --output-on-failure -j"$jobs" -R "^(Cases/|Files/)?(RuleRun|SplitScan|$host_suites|$lsp_suites)[A-Za-z]*\." || failed=1
+    ctest --test-dir build-tsan --output-on-failure -j"$jobs" -R "^(Cases/|Files/|Rules/)?(RuleRun|SplitScan|$host_suites|$lsp_suites)[A-Za-z]*\." || failed=1
 else
   echo "The ThreadSanitizer build failed:" >&2
   grep -E -A5 "warning|error" build-tsan/build.log | head -n 60 >&2
