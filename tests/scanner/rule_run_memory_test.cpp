@@ -54,6 +54,24 @@ class RuleRunMemory : public ::testing::Test {
   std::string rules_, source_;
 };
 
+// A scan with failing allocation `n` either gave every byte, or ended
+// abnormally with only the bytes before the failure; memory that ran out in
+// the sink itself is a failed write.
+void expect_whole_or_cut_short(const std::string& out, const std::string& clean, const velmir::scan_result& result,
+                               long n) {
+  if (result.outcome == velmir::scan_outcome::completed) {
+    EXPECT_EQ(out, clean) << n;
+    return;
+  }
+  EXPECT_EQ(result.exit_status, velmir::exit_abnormal) << n;
+  if (result.outcome == velmir::scan_outcome::write_failed) {
+    EXPECT_EQ(result.write_error, ENOMEM) << n;
+  } else {
+    EXPECT_EQ(result.outcome, velmir::scan_outcome::out_of_memory) << n;
+  }
+  EXPECT_EQ(clean.substr(0, out.size()), out) << n;
+}
+
 TEST_F(RuleRunMemory, EachFailedAllocationOfAScanEndsThatScanOnly) {
   std::vector<velmir::source> sources = {velmir::source::file(source_.c_str()),
                                          velmir::source::in_memory(source_.c_str(), source_text_)};
@@ -77,18 +95,7 @@ TEST_F(RuleRunMemory, EachFailedAllocationOfAScanEndsThatScanOnly) {
       with_failing_allocation(n, [&] { out = scan(run, from, result); });
       // Where another engine took over from one that could not be built,
       // the scan still gives every byte.
-      if (result.outcome == velmir::scan_outcome::completed) {
-        EXPECT_EQ(out, clean) << n;
-      } else {
-        EXPECT_EQ(result.exit_status, velmir::exit_abnormal) << n;
-        // Memory that runs out in the sink itself is a failed write.
-        if (result.outcome == velmir::scan_outcome::write_failed) {
-          EXPECT_EQ(result.write_error, ENOMEM) << n;
-        } else {
-          EXPECT_EQ(result.outcome, velmir::scan_outcome::out_of_memory) << n;
-        }
-        EXPECT_EQ(clean.substr(0, out.size()), out) << n;
-      }
+      expect_whole_or_cut_short(out, clean, result, n);
       EXPECT_EQ(scan(run, from, result), clean) << n;
       EXPECT_EQ(result.outcome, velmir::scan_outcome::completed) << n;
     }
@@ -112,17 +119,7 @@ TEST_F(RuleRunMemory, EachFailedAllocationOfASplitScanEndsItWithTheBytesBefore) 
     for (long n = 1; n <= allocations; ++n) {
       std::string out;
       with_failing_allocation(n, [&] { out = scan(run, from, result, split); });
-      if (result.outcome == velmir::scan_outcome::completed) {
-        EXPECT_EQ(out, clean) << n;
-      } else {
-        EXPECT_EQ(result.exit_status, velmir::exit_abnormal) << n;
-        if (result.outcome == velmir::scan_outcome::write_failed) {
-          EXPECT_EQ(result.write_error, ENOMEM) << n;
-        } else {
-          EXPECT_EQ(result.outcome, velmir::scan_outcome::out_of_memory) << n;
-        }
-        EXPECT_EQ(clean.substr(0, out.size()), out) << n;
-      }
+      expect_whole_or_cut_short(out, clean, result, n);
     }
     EXPECT_EQ(scan(run, from, result, split), clean);
   }
