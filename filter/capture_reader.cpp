@@ -103,7 +103,7 @@ char* next_line(capture_reader& reader) {
     const uint8_t* start = unread(reader);
     const uint8_t* end = find_line_end(start, window);
     const std::size_t taken = end == nullptr ? window : static_cast<std::size_t>(end - start);
-    for (std::size_t i = 0; i < taken; ++i) reader.line[count + static_cast<int>(i)] = static_cast<char>(start[i]);
+    std::memcpy(reader.line + count, start, taken);
     count += static_cast<int>(taken);
     consume(reader, taken);
     if (end != nullptr) {
