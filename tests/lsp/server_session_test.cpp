@@ -372,16 +372,16 @@ TEST(ServerSession, ADeletedRuleFileTakesItsDiagnosticsAway) {
 struct surrogate_case {
   const char* name;
   std::string text;  // as escaped in the message
-  int strcpy_at;     // in UTF-16 units
+  int strcpy_at;     // in UTF-8 bytes: U+FFFD takes 3, a pair's character 4
 };
 
 const surrogate_case surrogate_cases[] = {
-    {"a lone high surrogate", R"(x\ud800 strcpy()", 3},
-    {"a lone low surrogate", R"(\uDC00strcpy()", 1},
+    {"a lone high surrogate", R"(x\ud800 strcpy()", 5},
+    {"a lone low surrogate", R"(\uDC00strcpy()", 3},
     {"a lone one at the end of the text", R"(strcpy(\ud800)", 0},
-    {"a high one before an escape that is no low one", R"(\ud800\u0020strcpy()", 2},
-    {"a lone one before a pair", R"(\ud800\ud83d\ude00strcpy()", 3},
-    {"a pair is kept", R"(\ud83d\ude00strcpy()", 2},
+    {"a high one before an escape that is no low one", R"(\ud800\u0020strcpy()", 4},
+    {"a lone one before a pair", R"(\ud800\ud83d\ude00strcpy()", 7},
+    {"a pair is kept", R"(\ud83d\ude00strcpy()", 4},
     {"an escaped backslash before u is no escape", R"(\\ud800strcpy()", 6},
 };
 
@@ -391,7 +391,7 @@ TEST(ServerSession, ALoneSurrogateInAMessageIsOneReplacementCharacter) {
   scratch_dir dir;
   const std::string rules = dir.write("rules.ini", rule_file_with_apis(strcpy_rule));
   lsp_session server(LSP_PROGRAM);
-  initialize(server, {{"rules", rules}, {"debounceMs", 0}});
+  initialize(server, {{"rules", rules}, {"debounceMs", 0}}, {}, {{"general", {{"positionEncodings", {"utf-8"}}}}});
   int document = 0;
   for (const surrogate_case& c : surrogate_cases) {
     SCOPED_TRACE(c.name);
@@ -401,7 +401,10 @@ TEST(ServerSession, ALoneSurrogateInAMessageIsOneReplacementCharacter) {
         R"(","languageId":"c","version":1,"text":")" + c.text + R"("}}})";
     server.send_raw("Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
     const json published = server.receive_where([](const json& m) { return m.contains("method") || m.contains("error"); });
-    EXPECT_EQ(published.value("method", ""), "textDocument/publishDiagnostics") << published.dump();
+    if (published.value("method", "") != "textDocument/publishDiagnostics") {
+      ADD_FAILURE() << "no diagnostics but " << published.dump();
+      continue;
+    }
     EXPECT_EQ(ranges_of(published), std::vector<json>{range(0, c.strcpy_at, c.strcpy_at + 7)}) << published.dump();
   }
 }
