@@ -1,6 +1,6 @@
-// The filter's reading and posting of a capture: the block-wise reader
-// against the byte-wise one it replaced, on the lines a run over a tree
-// writes, on overlong ones, and on overlong lines that end in CR alone.
+// The filter's reading and posting of a capture: block-wise against the
+// byte-wise reading and posting it replaced, on the lines a run over a
+// tree writes, on overlong ones, and on overlong lines that end in CR alone.
 // Side by side, alternating:
 //   capture_reading --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 //                   --benchmark_report_aggregates_only=true
@@ -11,7 +11,7 @@
 #include <string>
 
 #include "capture_reader.h"
-#include "filter/bytewise_reader.h"
+#include "filter/bytewise_filter.h"
 #include "message_posting.h"
 
 namespace {
@@ -60,9 +60,9 @@ std::string capture_of(int kind) {
   return capture;
 }
 
-using line_reader = char* (*)(capture_reader&);
+using capture_poster = void (*)(capture_reader&);
 
-void read_and_post(benchmark::State& state, line_reader next_line) {
+void read_and_post(benchmark::State& state, capture_poster post_captured_lines) {
   static const service_table services;
   served_capture served{capture_of(static_cast<int>(state.range(0)))};
   serving = &served;
@@ -71,7 +71,7 @@ void read_and_post(benchmark::State& state, line_reader next_line) {
     served.offset = 0;
     capture_reader reader{};
     velmir::filter::start_capture(reader, services.slots, 0, read_buffer);
-    while (char* line = next_line(reader)) velmir::filter::handle_line(services.slots, line);
+    post_captured_lines(reader);
   }
   benchmark::DoNotOptimize(served.posts);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(served.bytes.size()));
@@ -79,8 +79,8 @@ void read_and_post(benchmark::State& state, line_reader next_line) {
 }
 
 // Arguments: 0 report lines, 1 overlong lines, 2 overlong lines ended by CR.
-BENCHMARK_CAPTURE(read_and_post, blockwise, &velmir::filter::next_line)->Arg(0)->Arg(1)->Arg(2);
-BENCHMARK_CAPTURE(read_and_post, bytewise, &velmir_test::bytewise::next_line)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK_CAPTURE(read_and_post, blockwise, &velmir::filter::post_captured_lines)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK_CAPTURE(read_and_post, bytewise, &velmir_test::bytewise::post_captured_lines)->Arg(0)->Arg(1)->Arg(2);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
-// The block-wise capture reader against the byte-wise one it replaced: on
-// the same capture, served in the same pieces, both make the same reads,
-// give the same lines and post the same messages, in the same order.
+// The block-wise capture reading and posting against the byte-wise ones
+// they replaced: on the same capture, served in the same pieces, both make
+// the same reads, give the same lines and post the same messages, in the
+// same order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,10 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "bytewise_reader.h"
+#include "bytewise_filter.h"
 #include "capture_reader.h"
 #include "fake_host.h"
-#include "message_posting.h"
 
 namespace {
 
@@ -76,41 +76,62 @@ agreement_case mixed(const char* name, unsigned seed) {
   return mixed;
 }
 
-// What the host sees of one reading, with each line that the reader gives
-// written in between: read_file calls, lines, posts.
-using line_reader = char* (*)(capture_reader&);
-std::vector<std::string> trace(const agreement_case& test, line_reader next_line) {
+// The host serving the case's capture, and a reader started on it.
+struct reading {
+  explicit reading(const agreement_case& test) {
+    host.capture = test.capture;
+    host.chunk_sizes = test.chunk_sizes;
+    host.failing_read = test.failing_read;
+    host.failing_read_result = test.failing_read_result;
+    velmir::filter::start_capture(reader, host.services(), host.capture_handle, buffer.data());
+  }
   fake_host host;
-  host.capture = test.capture;
-  host.chunk_sizes = test.chunk_sizes;
-  host.failing_read = test.failing_read;
-  host.failing_read_result = test.failing_read_result;
   capture_reader reader{};
-  std::vector<uint8_t> buffer(read_buffer_size, 'B');
-  velmir::filter::start_capture(reader, host.services(), host.capture_handle, buffer.data());
+  std::vector<uint8_t> buffer = std::vector<uint8_t>(read_buffer_size, 'B');
+};
+
+// The reads, with each line that the reader gives written in between.
+using line_reader = char* (*)(capture_reader&);
+std::vector<std::string> lines_and_reads(const agreement_case& test, line_reader next_line) {
+  reading run(test);
   // A bound on the lines keeps a reader that never ends from hanging the test.
   for (int i = 0; i < 100000; ++i) {
-    char* line = next_line(reader);
-    host.calls.push_back(line == nullptr ? "end" : "line \"" + std::string(line) + "\"");
+    const char* line = next_line(run.reader);
+    run.host.calls.push_back(line == nullptr ? "end" : "line \"" + std::string(line) + "\"");
     if (line == nullptr) break;
-    velmir::filter::handle_line(host.services(), line);
   }
   // After the end, each further call reads again and finds nothing.
-  host.calls.push_back(next_line(reader) == nullptr ? "end" : "a line after the end");
-  host.calls.push_back(reader.read_failed ? "read failed" : "no read failed");
-  return host.calls;
+  run.host.calls.push_back(next_line(run.reader) == nullptr ? "end" : "a line after the end");
+  run.host.calls.push_back(run.reader.read_failed ? "read failed" : "no read failed");
+  return run.host.calls;
 }
 
-class AgreementTest : public ::testing::TestWithParam<agreement_case> {};
+// The reads and posts of the whole filter pass over the capture.
+using capture_poster = void (*)(capture_reader&);
+std::vector<std::string> reads_and_posts(const agreement_case& test, capture_poster post_captured_lines) {
+  reading run(test);
+  post_captured_lines(run.reader);
+  return run.host.calls;
+}
 
-TEST_P(AgreementTest, TheBlockwiseReaderDoesWhatTheBytewiseOneDid) {
-  const std::vector<std::string> blockwise = trace(GetParam(), velmir::filter::next_line);
-  const std::vector<std::string> bytewise = trace(GetParam(), velmir_test::bytewise::next_line);
+void expect_same(const std::vector<std::string>& blockwise, const std::vector<std::string>& bytewise) {
   const auto [ours, theirs] = std::mismatch(blockwise.begin(), blockwise.end(), bytewise.begin(), bytewise.end());
   EXPECT_TRUE(ours == blockwise.end() && theirs == bytewise.end())
       << "first difference at entry " << (ours - blockwise.begin()) << " of " << bytewise.size() << ": "
       << (ours == blockwise.end() ? "(nothing)" : *ours) << " instead of "
       << (theirs == bytewise.end() ? "(nothing)" : *theirs);
+}
+
+class AgreementTest : public ::testing::TestWithParam<agreement_case> {};
+
+TEST_P(AgreementTest, TheReaderGivesTheLinesOfTheBytewiseOne) {
+  expect_same(lines_and_reads(GetParam(), velmir::filter::next_line),
+              lines_and_reads(GetParam(), velmir_test::bytewise::next_line));
+}
+
+TEST_P(AgreementTest, TheFilterPostsWhatTheBytewiseOnePosted) {
+  expect_same(reads_and_posts(GetParam(), velmir::filter::post_captured_lines),
+              reads_and_posts(GetParam(), velmir_test::bytewise::post_captured_lines));
 }
 
 const agreement_case agreement_cases[] = {

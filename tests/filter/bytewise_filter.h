@@ -1,10 +1,12 @@
-// The capture reader as first written: every byte through take_char. The
-// tests hold the block-wise reader to it, byte for byte and call for call,
-// and bench/capture_reading.cpp measures the two side by side.
+// The capture reading and posting as first written: every byte through
+// take_char, and the fields of a line found a byte at a time. The tests
+// hold the filter to them, byte for byte and call for call, and
+// bench/capture_reading.cpp measures the two side by side.
 #pragma once
 
 #include "capture_reader.h"
 #include "host_calls.h"
+#include "message_posting.h"
 
 namespace velmir_test::bytewise {
 
@@ -50,6 +52,37 @@ inline char* next_line(capture_reader& reader) {
   if (count == 0 && c == 0) return nullptr;
   reader.line[count] = 0;
   return reader.line;
+}
+
+inline bool find_report_fields(char* line, char* (&starts)[4], char* (&ends)[4]) {
+  char* p = line;
+  for (int i = 0; i < 4; ++i) {
+    while (*p == '~') ++p;
+    if (*p == 0) return false;
+    starts[i] = p;
+    while (*p != 0 && *p != '~') ++p;
+    ends[i] = p;
+  }
+  return true;
+}
+
+inline void handle_line(const host_service* services, char* line) {
+  using namespace velmir::filter;
+  if (line[0] == 0) return;
+  char* starts[4];
+  char* ends[4];
+  if (line[0] != '=' || !find_report_fields(line, starts, ends)) {
+    host::post_text(services, line);
+    return;
+  }
+  for (char* end : ends) *end = 0;
+  const located_message message = {starts[3], starts[0] + 1, field_number(starts[2]), field_number(starts[1])};
+  host::post_located_message(services, -1, &message);
+}
+
+inline void post_captured_lines(capture_reader& reader) {
+  while (char* line = bytewise::next_line(reader)) bytewise::handle_line(reader.services, line);
+  if (reader.read_failed) velmir::filter::host::post_text(reader.services, velmir::filter::read_failure_text);
 }
 
 }  // namespace velmir_test::bytewise
