@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/dos_path.h"
+#include "host/services/dos_path.h"
 
 #include "fuzz_check.h"
 

@@ -6,11 +6,11 @@
 #include <variant>
 #include <vector>
 
-#include "host/command_line.h"
-#include "host/host_error.h"
+#include "host/options/command_line.h"
+#include "host/error/host_error.h"
 #include "host/output_flush.h"
 #include "host/platform/program_start.h"
-#include "host/program_places.h"
+#include "host/places/program_places.h"
 #include "host/run_host.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // error shows only once the buffers are flushed.
 #pragma once
 
-#include "host/host_error.h"
+#include "host/error/host_error.h"
 
 namespace velmir::host {
 

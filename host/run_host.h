@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/command_line.h"
+#include "host/options/command_line.h"
 
 namespace velmir::host {
 

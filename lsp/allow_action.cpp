@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "host/allow_marker.h"
+#include "host/walk/allow_marker.h"
 #include "lsp/document_changes.h"
 #include "lsp/scanner_places.h"
 

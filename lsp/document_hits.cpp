@@ -6,7 +6,7 @@
 
 #include "filter/capture_reader.h"
 #include "filter/message_posting.h"
-#include "host/capture_positions.h"
+#include "host/capture/capture_positions.h"
 #include "lsp/suppressed_hits.h"
 
 namespace velmir::lsp {

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "host/scanner_name.h"
+#include "host/road/scanner_name.h"
 #include "lsp/allow_action.h"
 #include "lsp/diagnostics.h"
 #include "lsp/document_changes.h"

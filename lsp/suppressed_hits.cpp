@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <map>
 
-#include "host/allow_marker.h"
+#include "host/walk/allow_marker.h"
 #include "lsp/scanner_places.h"
 
 namespace velmir::lsp {

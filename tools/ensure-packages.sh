@@ -32,7 +32,7 @@ install_missing_packages() {
   fi
 }
 
-build_packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libvectorscan-dev nlohmann-json3-dev dpkg-dev file git neovim)
+build_packages=(cmake g++ make pkg-config python3 libgtest-dev libgmock-dev libvectorscan-dev nlohmann-json3-dev dpkg-dev file git neovim)
 # Only tools/run-hardening.sh (CI) needs these: libFuzzer comes with clang's
 # runtime libraries, memcheck with valgrind, dpkg-buildflags with dpkg-dev.
 hardening_packages=(clang libclang-rt-dev valgrind)

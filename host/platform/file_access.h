@@ -1,3 +1,7 @@
+// host/platform/: the calls to the system, one file per platform, that know
+// nothing of rules, scans or filters: files and folders, starting programs,
+// loading libraries, Windows text and command lines.
+//
 // What the host needs of the file system, one implementation file per
 // platform (file_access.cpp for POSIX systems, windows_file_access.cpp).
 // Paths are UTF-8 strings everywhere in the host; descriptors are those of

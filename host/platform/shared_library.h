@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/host_error.h"
+#include "host/error/host_error.h"
 
 namespace velmir::host::platform {
 

@@ -1,4 +1,4 @@
-#include "host/allow_marker.h"
+#include "host/walk/allow_marker.h"
 
 #include <gtest/gtest.h>
 

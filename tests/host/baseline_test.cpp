@@ -1,12 +1,12 @@
-#include "host/baseline.h"
+#include "host/gate/baseline.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
 
-#include "host/baseline_check.h"
-#include "host/line_hash.h"
+#include "host/gate/baseline_check.h"
+#include "host/gate/line_hash.h"
 
 
 namespace velmir::host {

@@ -9,7 +9,7 @@
 
 #include "filter/capture_reader.h"
 #include "filter/message_posting.h"
-#include "host/host_services.h"
+#include "host/services/host_services.h"
 #include "support/scratch_dir.h"
 
 namespace velmir::host {

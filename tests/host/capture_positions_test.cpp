@@ -1,4 +1,4 @@
-#include "host/capture_positions.h"
+#include "host/capture/capture_positions.h"
 
 #include <gtest/gtest.h>
 

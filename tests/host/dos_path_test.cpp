@@ -1,4 +1,4 @@
-#include "host/dos_path.h"
+#include "host/services/dos_path.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "host/block_table.h"
-#include "host/file_table.h"
+#include "host/services/block_table.h"
+#include "host/services/file_table.h"
 #include "support/scratch_dir.h"
 
 namespace velmir::host {

@@ -1,9 +1,9 @@
-#include "host/hit_line_text.h"
+#include "host/gate/hit_line_text.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "host/line_hash.h"
+#include "host/gate/line_hash.h"
 #include "support/scratch_dir.h"
 
 namespace velmir::host {

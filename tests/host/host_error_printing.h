@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host_error.h"
+#include "host/error/host_error.h"
 
 namespace velmir::host {
 

@@ -1,5 +1,5 @@
 // The services as the filter reaches them: through the slots of the table.
-#include "host/host_services.h"
+#include "host/services/host_services.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <new>
 #include <set>
 
-#include "host/scan_pipeline.h"
+#include "host/road/scan_pipeline.h"
 #include "host_error_printing.h"
 #include "support/scratch_dir.h"
 

@@ -1,6 +1,6 @@
 // The in-process road: scans with the loaded rules on worker threads,
 // captures in memory at the filter's path, large ones in a file.
-#include "host/in_process_road.h"
+#include "host/road/in_process_road.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "host/capture_sink.h"
+#include "host/capture/capture_sink.h"
 #include "host_error_printing.h"
 #include "support/files.h"
 #include "support/scratch_dir.h"

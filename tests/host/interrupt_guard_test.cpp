@@ -1,4 +1,4 @@
-#include "host/interrupt_guard.h"
+#include "host/process/interrupt_guard.h"
 
 #include <gtest/gtest.h>
 

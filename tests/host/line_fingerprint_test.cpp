@@ -1,11 +1,11 @@
-#include "host/line_fingerprint.h"
+#include "host/print/line_fingerprint.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "host/utf16_decoder.h"
+#include "host/print/utf16_decoder.h"
 
 namespace velmir::host {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/message_printer.h"
+#include "host/print/message_printer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/private_dir.h"
+#include "host/process/private_dir.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>

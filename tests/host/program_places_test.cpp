@@ -1,4 +1,4 @@
-#include "host/program_places.h"
+#include "host/places/program_places.h"
 
 #include <gtest/gtest.h>
 

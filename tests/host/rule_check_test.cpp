@@ -1,4 +1,4 @@
-#include "host/rule_check.h"
+#include "host/road/rule_check.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

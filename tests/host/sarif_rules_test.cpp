@@ -1,4 +1,4 @@
-#include "host/sarif_rules.h"
+#include "host/print/sarif_rules.h"
 
 #include <gtest/gtest.h>
 

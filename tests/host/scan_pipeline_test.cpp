@@ -1,4 +1,4 @@
-#include "host/scan_pipeline.h"
+#include "host/road/scan_pipeline.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "host/interrupt_guard.h"
+#include "host/process/interrupt_guard.h"
 #include "host_error_printing.h"
 #include "process_watch.h"
 #include "support/scratch_dir.h"

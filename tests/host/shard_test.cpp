@@ -1,4 +1,4 @@
-#include "host/shard.h"
+#include "host/walk/shard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/source_reread.h"
+#include "host/print/source_reread.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

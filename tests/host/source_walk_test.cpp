@@ -1,4 +1,4 @@
-#include "host/source_walk.h"
+#include "host/walk/source_walk.h"
 
 #include <atomic>
 #include <dirent.h>

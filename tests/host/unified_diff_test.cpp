@@ -1,4 +1,4 @@
-#include "host/unified_diff.h"
+#include "host/gate/unified_diff.h"
 
 #include <gtest/gtest.h>
 

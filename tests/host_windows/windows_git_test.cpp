@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "host/file_keys.h"
+#include "host/walk/file_keys.h"
 #include "host/platform/windows_text.h"
-#include "host/source_walk.h"
+#include "host/walk/source_walk.h"
 #include "support/scratch_dir.h"
 
 namespace velmir::host {

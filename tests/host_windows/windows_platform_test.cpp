@@ -9,14 +9,14 @@
 
 #include <gtest/gtest.h>
 
-#include "host/filter_library.h"
+#include "host/services/filter_library.h"
 #include "host/platform/file_access.h"
 #include "host/platform/windows_command_line.h"
 #include "host/platform/windows_owner_only.h"
 #include "host/platform/windows_text.h"
-#include "host/private_dir.h"
-#include "host/sarif_uri.h"
-#include "host/source_walk.h"
+#include "host/process/private_dir.h"
+#include "host/print/sarif_uri.h"
+#include "host/walk/source_walk.h"
 #include "support/rule_file.h"
 #include "support/scratch_dir.h"
 #include "support/windows_program_run.h"

@@ -1,0 +1,146 @@
+#include "host/capture/capture_positions.h"
+
+#include <algorithm>
+
+#include "filter/capture_reader.h"
+
+namespace velmir::host {
+namespace {
+
+// The filter's cut: a line that reaches line_limit characters keeps its
+// first cut_position ones and gets the mark behind them.
+constexpr std::size_t line_limit = filter::line_limit;
+constexpr std::size_t cut_position = filter::cut_position;
+using filter::cut_mark;
+// The filter posts the lines of one read (7000 bytes, so some 800 report
+// lines at most) before it reads again; far more waiting means the lines
+// do not belong to the messages, and they are let go.
+constexpr std::size_t most_waiting = 4096;
+// Digits beyond this cannot be a line of any file; such a field is not trusted.
+constexpr std::uint64_t number_ceiling = std::uint64_t{1} << 62;
+
+constexpr char field_separator = '~';
+constexpr std::size_t report_fields = 4;
+
+bool ends_line(unsigned char c) { return c == '\r' || c == '\n' || c == 0; }
+
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// A field read as the filter reads it, without its 16-bit wrap.
+std::optional<std::int64_t> field_number(std::string_view field) {
+  std::size_t at = 0;
+  while (at < field.size() && is_space(field[at])) ++at;
+  const bool negative = at < field.size() && field[at] == '-';
+  if (at < field.size() && (field[at] == '+' || field[at] == '-')) ++at;
+  std::uint64_t value = 0;
+  for (; at < field.size() && field[at] >= '0' && field[at] <= '9'; ++at) {
+    value = value * 10u + static_cast<std::uint64_t>(field[at] - '0');
+    if (value >= number_ceiling) return std::nullopt;
+  }
+  const auto magnitude = static_cast<std::int64_t>(value);
+  return negative ? -magnitude : magnitude;
+}
+
+// The line and column fields of a report line, split as the filter splits
+// it: a run of separators counts as one and every field must be there.
+bool split_report_line(std::string_view line, std::string_view& line_field, std::string_view& column_field) {
+  if (line.empty() || line.front() != '=') return false;
+  std::string_view fields[report_fields];
+  std::size_t at = 0;
+  for (std::string_view& field : fields) {
+    while (at < line.size() && line[at] == field_separator) ++at;
+    if (at == line.size()) return false;
+    const std::size_t start = at;
+    while (at < line.size() && line[at] != field_separator) ++at;
+    field = line.substr(start, at - start);
+  }
+  line_field = fields[1];
+  column_field = fields[2];
+  return true;
+}
+
+std::int64_t true_or_posted(std::optional<std::int64_t> read, int16_t posted) {
+  const bool agrees = read && static_cast<uint16_t>(*read) == static_cast<uint16_t>(posted);
+  return agrees ? *read : posted;
+}
+
+}  // namespace
+
+void capture_positions::restart() { *this = capture_positions(); }
+
+// Runs of bytes that end no line are taken whole: byte by byte, this was
+// most of what the host adds to the filter's own time on a capture.
+void capture_positions::served(const char* bytes, std::size_t count) {
+  const auto line_end_from = [&](std::size_t at, std::size_t stop) {
+    while (at < stop && !ends_line(static_cast<unsigned char>(bytes[at]))) ++at;
+    return at;
+  };
+  std::size_t at = 0;
+  while (at < count) {
+    if (after_limit_) {
+      take_byte(static_cast<unsigned char>(bytes[at++]));
+    } else if (skipping_) {
+      at = line_end_from(at, count);
+      if (at < count) take_byte(static_cast<unsigned char>(bytes[at++]));
+    } else {
+      // At most up to the limit, where take_byte cuts the line.
+      const std::size_t end = line_end_from(at, std::min(count, at + (line_limit - 1 - line_.size())));
+      line_.append(bytes + at, end - at);
+      at = end;
+      if (at < count) take_byte(static_cast<unsigned char>(bytes[at++]));
+    }
+  }
+}
+
+void capture_positions::served_all() {
+  if (!line_.empty()) end_line();
+}
+
+void capture_positions::take_byte(unsigned char byte) {
+  if (after_limit_) {
+    // The filter reads one byte beyond its limit: a line end there ends
+    // the line, anything else starts the part it throws away.
+    after_limit_ = false;
+    if (!ends_line(byte)) skipping_ = true;
+    return;
+  }
+  if (skipping_) {
+    if (ends_line(byte)) skipping_ = false;
+    return;
+  }
+  // The filter stops at a 0 byte that begins a line; what the host reads
+  // behind it then waits for messages that never come, which is harmless.
+  if (ends_line(byte)) {
+    end_line();
+    return;
+  }
+  line_ += static_cast<char>(byte);
+  if (line_.size() == line_limit) {
+    line_.replace(cut_position, std::string::npos, cut_mark);
+    end_line();
+    after_limit_ = true;
+  }
+}
+
+void capture_positions::end_line() {
+  std::string_view line_field, column_field;
+  if (!overrun_ && split_report_line(line_, line_field, column_field)) {
+    waiting_.push_back({field_number(line_field), field_number(column_field)});
+    if (waiting_.size() > most_waiting) {
+      overrun_ = true;
+      waiting_.clear();
+    }
+  }
+  line_.clear();
+}
+
+report_position capture_positions::place_of(int16_t posted_line, int16_t posted_column) {
+  if (waiting_.empty()) return {posted_line, posted_column};
+  const read_place place = waiting_.front();
+  waiting_.pop_front();
+  return {true_or_posted(place.line, posted_line), true_or_posted(place.column, posted_column)};
+}
+
+}  // namespace velmir::host

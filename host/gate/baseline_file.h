@@ -1,0 +1,18 @@
+// Reading a baseline file, and writing one so that a failure at any step
+// leaves the old file as it was.
+#pragma once
+
+#include <string>
+
+#include "host/gate/baseline.h"
+#include "host/error/host_error.h"
+
+namespace velmir::host {
+
+result<baseline_entries> read_baseline(const std::string& path);
+
+// Writes to a temporary file in the same folder, syncs it to the disk and
+// renames it over path.
+host_status write_baseline(const std::string& path, const baseline_entries& entries);
+
+}  // namespace velmir::host

@@ -1,0 +1,54 @@
+// host/options/: what the user asked for, parsed from the command line into
+// one options value that every later stage reads.
+//
+// The host's command line: options, the rule file and the paths to check.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "host/walk/shard.h"
+
+namespace velmir::host {
+
+enum class output_format { gnu, json, sarif };
+enum class color_mode { automatic, always, never };
+
+struct host_options {
+  output_format format = output_format::gnu;
+  color_mode color = color_mode::automatic;
+  std::string scanner;  // empty: the default, see program_places.h
+  std::string filter;   // empty: the default, see program_places.h
+  int jobs = 0;         // 0: one per core
+  bool no_ignore = false;                  // walk folders whole, git work tree or not
+  std::optional<shard_choice> shard;       // check only this part of the files
+  std::optional<std::string> diff_base;    // report only hits on lines changed since this revision
+  std::string sarif_category;  // the SARIF run's category; empty: none
+  std::string baseline;        // empty: no baseline
+  std::string write_baseline;  // empty: none written
+  bool summary = false;        // the summary line also where standard error is no terminal
+  bool report_unused_allows = false;
+  std::string rules;
+  std::vector<std::string> paths;
+};
+
+struct show_help {};
+struct show_version {};
+struct usage_error {
+  std::string message;
+};
+
+using parsed_command_line = std::variant<host_options, show_help, show_version, usage_error>;
+
+inline constexpr int max_jobs = 256;
+
+// arguments: everything after the program's name. Options may stand
+// anywhere before "--"; behind it every argument is a path.
+parsed_command_line parse_command_line(const std::vector<std::string>& arguments);
+
+// The text of --help.
+std::string usage_text();
+
+}  // namespace velmir::host

@@ -1,0 +1,46 @@
+// host/print/: the last stage, which writes the hits that passed the gate
+// in the chosen form (gnu, json, sarif), re-reading source lines where a
+// form needs them.
+//
+// Prints what the filter posted in one of the host's output forms: gnu, json or sarif.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+
+#include "host/options/command_line.h"
+#include "host/services/run_messages.h"
+#include "host/print/sarif_uri.h"
+
+namespace velmir::host {
+
+class message_printer {
+ public:
+  virtual ~message_printer() = default;
+  // Called for every message as it is posted, in input order, so that
+  // nothing of a run is held back in memory.
+  virtual void write(const posted_message& message) = 0;
+  // Called once after the last RUN; host_failed tells whether the host
+  // itself reported an error.
+  virtual void finish(bool host_failed) = 0;
+};
+
+struct gnu_streams {
+  std::FILE* out;  // hits (and everything of json and sarif)
+  std::FILE* err;  // the plain texts of the gnu form
+  bool color_out;  // colour the gnu form on out
+  bool color_err;  // colour the gnu form on err
+};
+
+std::unique_ptr<message_printer> make_gnu_printer(gnu_streams streams);
+std::unique_ptr<message_printer> make_json_printer(std::FILE* out);
+struct sarif_settings {
+  std::string tool_version;
+  std::string category;  // --sarif-category; empty: none
+  uri_base base;         // of the artifacts' URIs, and where the files are read again
+  std::FILE* err;        // the warnings: results left out, files that cannot be read again
+};
+
+std::unique_ptr<message_printer> make_sarif_printer(std::FILE* out, sarif_settings settings);
+
+}  // namespace velmir::host

@@ -1,0 +1,37 @@
+// The host's private directory: made fresh for each invocation, readable by
+// its owner only, removed at the end. Drive C: of the filter lives in it,
+// and so do the captures of the scanners that run ahead and the short
+// aliases of the source files that the scanners are given.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "host/error/host_error.h"
+
+namespace velmir::host {
+
+class private_dir {
+ public:
+  // Makes it under $TMPDIR, or /tmp where that is unset or empty.
+  static result<std::unique_ptr<private_dir>> make();
+
+  ~private_dir();
+  private_dir(const private_dir&) = delete;
+  private_dir& operator=(const private_dir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string drive_c() const { return path_ + "/c"; }
+  std::string captures() const { return path_ + "/captures"; }
+  std::string aliases() const { return path_ + "/s"; }
+
+  // Removes it with all it holds.
+  host_status remove();
+
+ private:
+  explicit private_dir(std::string path) : path_(std::move(path)) {}
+  std::string path_;
+  bool removed_ = false;
+};
+
+}  // namespace velmir::host

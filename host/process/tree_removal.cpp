@@ -1,0 +1,22 @@
+#include "host/process/tree_removal.h"
+
+#include <vector>
+
+#include "host/platform/folder_entries.h"
+#include "host/platform/file_access.h"
+
+namespace velmir::host {
+
+std::error_code remove_tree(const std::string& path) {
+  platform::file_facts facts;
+  if (const std::error_code error = platform::look_at(path, platform::links::not_followed, facts))
+    return error == std::errc::no_such_file_or_directory ? std::error_code() : error;
+  if (facts.kind != platform::file_kind::folder) return platform::remove_file(path);
+  std::vector<folder_entry> entries;
+  if (const std::error_code error = entries_in(path, entries)) return error;
+  for (const folder_entry& entry : entries)
+    if (const std::error_code error = remove_tree(platform::joined(path, entry.name))) return error;
+  return platform::remove_folder(path);
+}
+
+}  // namespace velmir::host
