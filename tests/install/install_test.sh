@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix, checks where each file went, and
-# runs the installed host on examples/ from another folder: its output must
-# be the build-folder host's.
-# Usage: install_test.sh BUILD SOURCE BINDIR LIBDIR MANDIR DOCDIR BUILT_HOST
+# runs the installed host on examples/ from another folder, with the rule
+# file and with its own packs: its output must be the build-folder host's.
+# Usage: install_test.sh BUILD SOURCE BINDIR LIBDIR MANDIR DOCDIR DATADIR BUILT_HOST
 set -euo pipefail
 source "$(dirname "$0")/example_run.sh"
-build="$1" source="$2" bindir="$3" libdir="$4" mandir="$5" docdir="$6" built_host="$7"
+build="$1" source="$2" bindir="$3" libdir="$4" mandir="$5" docdir="$6" datadir="$7" built_host="$8"
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
@@ -16,11 +16,15 @@ failed=0
 for file in "$bindir/velmir" "$bindir/velmir-host" "$libdir/velmir/libvelmirdl.so" \
     "$bindir/velmir-lsp" "$mandir/man1/velmir-lsp.1.gz" \
     "$mandir/man1/velmir.1.gz" "$mandir/man1/velmir-host.1.gz" "$docdir/README.md" "$docdir/docs/guide.md" "$docdir/LICENSE" \
-    "$docdir/copyright"; do
+    "$docdir/copyright" "$mandir/man5/velmir-rules.5.gz"; do
   if [ ! -f "$prefix/$file" ]; then
     echo "not installed: $file" >&2
     failed=1
   fi
+done
+for pack in "$source"/rules/*.ini; do
+  cmp -s "$pack" "$prefix/$datadir/velmir/rules/$(basename "$pack")" ||
+    { echo "rule pack not installed as it is: $datadir/velmir/rules/$(basename "$pack")" >&2; failed=1; }
 done
 for program in velmir velmir-host velmir-lsp; do
   [ -x "$prefix/$bindir/$program" ] || { echo "not executable: $bindir/$program" >&2; failed=1; }
@@ -48,6 +52,25 @@ if ! grep -q ': warning: ' "$scratch/built.out"; then
 fi
 if ! diff -u "$scratch/built.out" "$scratch/installed.out" >&2; then
   echo "the installed host's output differs from the build-folder host's" >&2
+  failed=1
+fi
+run_packs "$built_host" "$elsewhere" "$scratch/built-packs.out"
+run_packs "$prefix/$bindir/velmir-host" "$elsewhere" "$scratch/installed-packs.out"
+if ! grep -q ': warning: gets(,' "$scratch/built-packs.out"; then
+  echo "the build-folder host's default pack found nothing:" >&2
+  cat "$scratch/built-packs.out" >&2
+  failed=1
+fi
+if ! diff -u "$scratch/built-packs.out" "$scratch/installed-packs.out" >&2; then
+  echo "the installed host's packs differ from the build-folder host's" >&2
+  failed=1
+fi
+# A broken install: the default pack gone.
+rm "$prefix/$datadir/velmir/rules/c-unsafe.ini"
+status=0
+broken="$(cd "$elsewhere" && "$prefix/$bindir/velmir-host" "$source/examples/" 2>&1)" || status=$?
+if [ "$status" != 2 ] || [[ "$broken" != *"expected $prefix/$datadir/velmir/rules/c-unsafe.ini"* ]]; then
+  echo "a missing pack gave status $status and: $broken" >&2
   failed=1
 fi
 if [ -e "$elsewhere/ran-from-the-current-folder" ]; then
