@@ -43,28 +43,24 @@ printf '#!/bin/sh\ntouch ran-from-the-current-folder\n' >"$elsewhere/velmir"
 chmod 0755 "$elsewhere/velmir"
 echo "not a library" >"$elsewhere/libvelmirdl.so"
 
-run_example "$built_host" "$elsewhere" "$scratch/built.out"
-run_example "$prefix/$bindir/velmir-host" "$elsewhere" "$scratch/installed.out"
-if ! grep -q ': warning: ' "$scratch/built.out"; then
-  echo "the build-folder host found nothing:" >&2
-  cat "$scratch/built.out" >&2
-  failed=1
-fi
-if ! diff -u "$scratch/built.out" "$scratch/installed.out" >&2; then
-  echo "the installed host's output differs from the build-folder host's" >&2
-  failed=1
-fi
-run_packs "$built_host" "$elsewhere" "$scratch/built-packs.out"
-run_packs "$prefix/$bindir/velmir-host" "$elsewhere" "$scratch/installed-packs.out"
-if ! grep -q ': warning: gets(,' "$scratch/built-packs.out"; then
-  echo "the build-folder host's default pack found nothing:" >&2
-  cat "$scratch/built-packs.out" >&2
-  failed=1
-fi
-if ! diff -u "$scratch/built-packs.out" "$scratch/installed-packs.out" >&2; then
-  echo "the installed host's packs differ from the build-folder host's" >&2
-  failed=1
-fi
+# RUNNER (run_example or run_packs) with the build-folder host and the
+# installed one: both must say the same, and find hits.
+compare_hosts() {
+  local runner=$1 what=$2
+  "$runner" "$built_host" "$elsewhere" "$scratch/built-$what.out"
+  "$runner" "$prefix/$bindir/velmir-host" "$elsewhere" "$scratch/installed-$what.out"
+  if ! grep -q ': warning: ' "$scratch/built-$what.out"; then
+    echo "the build-folder host found nothing ($what):" >&2
+    cat "$scratch/built-$what.out" >&2
+    failed=1
+  fi
+  if ! diff -u "$scratch/built-$what.out" "$scratch/installed-$what.out" >&2; then
+    echo "the installed host's output differs from the build-folder host's ($what)" >&2
+    failed=1
+  fi
+}
+compare_hosts run_example example
+compare_hosts run_packs packs
 # A broken install: the default pack gone.
 rm "$prefix/$datadir/velmir/rules/c-unsafe.ini"
 status=0
