@@ -18,6 +18,7 @@
 #include "host/process/private_dir.h"
 #include "host/progress_line.h"
 #include "host/road/rule_check.h"
+#include "host/rules/rule_choice.h"
 #include "host/gate/run_gate.h"
 #include "host/road/spawned_road.h"
 #include "host/walk/shard.h"
@@ -192,11 +193,19 @@ void keep_shard(shard_choice shard, walked_sources& walked, std::vector<std::str
 
 }  // namespace
 
-int run_host(const host_options& options) {
+int run_host(const host_options& given) {
   if (const host_status why = interrupt_guard::start()) {
     report_error(*why);
     return exit_trouble;
   }
+  const result<rule_choice> choice = choose_rules(given, platform::current_folder().value_or("."));
+  if (!choice.ok()) {
+    report_error(choice.error());
+    return exit_trouble;
+  }
+  if (choice.value().note) report_error(host_error(*choice.value().note));
+  host_options options = given;
+  options.paths = choice.value().paths;
   run_gate gate(options);
   // No scanner named: velmir's own, in this process.
   const bool in_process = options.scanner.empty();
@@ -209,6 +218,19 @@ int run_host(const host_options& options) {
     report_error(filter.error());
     return exit_trouble;
   }
+
+  const result<std::unique_ptr<private_dir>> directory = private_dir::make();
+  if (!directory.ok()) {
+    report_error(directory.error());
+    return exit_trouble;
+  }
+  // Several rule files are joined into one in the private directory.
+  const scanner_rules chosen = one_rule_file(choice.value().files, directory.value()->path() + "/rules.ini");
+  if (!chosen.errors.empty()) {
+    for (const host_error& problem : chosen.errors) report_error(problem);
+    return exit_trouble;
+  }
+  options.rules = chosen.file;
 
   // The rule file is read once per run of the host.
   std::optional<velmir::rule_run> rules;
@@ -235,8 +257,10 @@ int run_host(const host_options& options) {
   // --jobs bounds the walk's probes too, so that --jobs 1 keeps to one core;
   // the in-process road's scans test the files as they read them.
   const folder_listing listing = options.no_ignore ? folder_listing::plain : folder_listing::git_listing;
+  std::vector<std::string> own_files = choice.value().files;
+  own_files.insert(own_files.end(), {options.rules, options.baseline, options.write_baseline});
   walked_sources walked =
-      walk_sources(options.paths, files_left_out_of_walks({options.rules, options.baseline, options.write_baseline}),
+      walk_sources(options.paths, files_left_out_of_walks(own_files),
                    options.jobs, listing, in_process ? binary_test::by_scan : binary_test::by_walk);
 
   // A baseline that cannot be read stops the run before anything is checked.
@@ -258,11 +282,6 @@ int run_host(const host_options& options) {
     if (options.shard) keep_shard(*options.shard, walked, keys);
   }
 
-  const result<std::unique_ptr<private_dir>> directory = private_dir::make();
-  if (!directory.ok()) {
-    report_error(directory.error());
-    return exit_trouble;
-  }
   run_totals totals = check_all(options, rules ? &*rules : nullptr, *filter.value(), walked, keys,
                                 *directory.value(), !walked.errors.empty(), *made.value());
   if (const host_status why = directory.value()->remove()) {

@@ -21,8 +21,6 @@ host_status write_all(int fd, std::string_view bytes) {
   return std::nullopt;
 }
 
-std::filesystem::path path_of(const std::string& utf8) { return std::u8string(utf8.begin(), utf8.end()); }
-
 std::string folder_of(const std::string& path) {
   const std::string folder = utf8_of(path_of(path).parent_path());
   return folder.empty() ? "." : folder;
