@@ -32,8 +32,8 @@ class gated_hit {
   // The file's path relative to the top of its work tree (or the current
   // folder), "/" between names: the same however the file was named.
   std::string_view key() const { return key_; }
-  // The text before the first ",".
-  std::string_view rule() const { return message_.text.substr(0, message_.text.find(',')); }
+  // The whole message's text before the first ",".
+  std::string_view rule() const { return message_.whole().substr(0, message_.whole().find(',')); }
   result<const hit_lines*> lines() const { return lines_.at(message_.file, message_.line); }
 
  private:

@@ -9,7 +9,7 @@ result<bool> suppression_check::holds_back(const gated_hit& hit) {
   if (!lines.ok()) return lines.error();
   if (lines.value() == nullptr) return false;
   const hit_lines& around = *lines.value();
-  const allow_marker* marker = marker_holding_back(around.line.markers, around.before.markers, hit.message().text);
+  const allow_marker* marker = marker_holding_back(around.line.markers, around.before.markers, hit.message().whole());
   if (marker == nullptr) return false;
   used_.emplace(marker->next_line ? around.before.number : around.line.number, marker->column);
   return true;
