@@ -18,9 +18,10 @@
 
 namespace velmir::host {
 
-// Why a hit was held back; the summary counts each apart.
-enum class hold_reason { suppression, baseline, diff };
-inline constexpr std::size_t hold_reasons = 3;
+// Why a hit was held back; the summary counts each apart, but for the
+// marker's own names, which are no hits at all.
+enum class hold_reason { suppression, baseline, diff, marker_name };
+inline constexpr std::size_t hold_reasons = 4;
 
 // A hit as the checks see it: the message, its file's key, its rule name,
 // and its source lines, read only when a check asks for them.

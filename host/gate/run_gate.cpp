@@ -6,6 +6,7 @@
 
 #include "host/gate/baseline_file.h"
 #include "host/gate/diff_gate.h"
+#include "host/gate/marker_name_check.h"
 #include "host/platform/file_access.h"
 #include "host/gate/run_summary.h"
 #include "host/gate/suppression_check.h"
@@ -39,6 +40,7 @@ result<hit_gate*> run_gate::make(const changed_lines* changes) {
   }
   const bool with_baseline = accepted || !options_.write_baseline.empty();
   gate_ = std::make_unique<hit_gate>(with_baseline);
+  gate_->add(std::make_unique<marker_name_check>());
   gate_->add(std::make_unique<suppression_check>(unused_allow_warning(options_)));
   if (with_baseline) {
     auto check = std::make_unique<baseline_check>(std::move(accepted));

@@ -189,7 +189,9 @@ const suppression_case suppression_cases[] = {
     {"TheNextLine", "// velmir: allow-next-line\nNAME(a); strcpy(d, s);\nNAME(b);\n",
      "a.c:3:1: warning: NAME,TEXT. Fix: FIX\n"},
     {"TheNextLineNamed", "/* velmir: allow-next-line \"NAME\" */\nNAME(a); strcpy(d, s);\n",
-     "a.c:1:29: warning: NAME,TEXT. Fix: FIX\na.c:2:10: warning: strcpy(,copies. Fix: FIX\n"},
+     "a.c:2:10: warning: strcpy(,copies. Fix: FIX\n"},
+    {"ItsOwnNamesAreNoHits", "// velmir: allow-next-line \"NAME\" \"x strcpy(\" NAME\nint x;\n",
+     "a.c:1:47: warning: NAME,TEXT. Fix: FIX\n"},
     {"NotTheLineAfterTheNext", "// velmir: allow-next-line\n\nNAME(a);\n", "a.c:3:1: warning: NAME,TEXT. Fix: FIX\n"},
     {"HitsInTheMarkerItself", "// velmir: allow \"NAME\" NAME strcpy(\n",
      "a.c:1:30: warning: strcpy(,copies. Fix: FIX\n"},
@@ -220,8 +222,8 @@ TEST_F(HostGate, UnusedAllowsAreWarnedOfOnlyWhenAskedAndLeaveTheExitStatus) {
              "// velmir: allow \"oops\n");
   write_file(in_tree("b.c"), "int y; // velmir: allow-next-line\n");
   const std::vector<std::string> arguments{"rules.ini", "a.c", "b.c"};
-  // The marker names a rule that it hits itself.
-  const std::string hit = "a.c:3:29: warning: strcpy(,copies. Fix: FIX\na.c:4:1: warning: NAME,TEXT. Fix: FIX\n";
+  // The marker's own name is no hit, and holds nothing back.
+  const std::string hit = "a.c:4:1: warning: NAME,TEXT. Fix: FIX\n";
   const program_result quiet = host(arguments);
   EXPECT_EQ(quiet.out, hit);
   EXPECT_EQ(quiet.err, "");
