@@ -19,6 +19,8 @@ class baseline_check final : public hit_check {
   explicit baseline_check(std::optional<baseline_entries> accepted)
       : recording_(!accepted), entries_(accepted ? std::move(*accepted) : baseline_entries{}) {}
   hold_reason reason() const override { return hold_reason::baseline; }
+  // Whether it takes every hit into a new baseline, with none accepted.
+  bool records() const { return recording_; }
   result<bool> holds_back(const gated_hit& hit) override;
 
   // How many accepted hits did not occur.

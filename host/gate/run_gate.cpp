@@ -68,14 +68,18 @@ bool run_gate::finish(bool run_failed) {
     report_error(*why);
     return false;
   }
+  written_ = true;
   return true;
 }
 
 void run_gate::summarize(std::size_t files_checked, std::size_t hits_reported) const {
   if (!options_.summary && !platform::is_terminal(stderr)) return;
+  // Without --baseline, the hits the baseline takes are written, not held back as known.
+  baseline_role role = baseline_role::holds_back;
+  if (baseline_ != nullptr && baseline_->records()) role = written_ ? baseline_role::written : baseline_role::not_written;
   std::fprintf(stderr, "%s\n",
                summary_line({files_checked, hits_reported, gate_->held_back(hold_reason::baseline),
-                             gate_->held_back(hold_reason::diff), gate_->held_back(hold_reason::suppression)})
+                             gate_->held_back(hold_reason::diff), gate_->held_back(hold_reason::suppression), role})
                    .c_str());
 }
 

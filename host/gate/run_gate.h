@@ -43,6 +43,7 @@ class run_gate {
   std::future<result<baseline_entries>> reading_baseline_;
   std::unique_ptr<hit_gate> gate_;
   baseline_check* baseline_ = nullptr;
+  bool written_ = false;  // the baseline of --write-baseline
 };
 
 }  // namespace velmir::host

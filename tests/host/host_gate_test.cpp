@@ -255,6 +255,42 @@ TEST_F(HostGate, TheSummaryCountsWhatBecameOfEveryHit) {
       << "no summary off a terminal unless asked for";
 }
 
+struct summary_case {
+  const char* name;
+  std::vector<std::string> arguments;  // after --summary
+  std::string summary;                 // the last line of standard error
+};
+
+void PrintTo(const summary_case& c, std::ostream* out) { *out << c.name; }
+
+const summary_case summary_cases[] = {
+    {"WithoutABaseline", {"rules.ini", "a.c"},
+     "1 file checked, 2 hits reported, 0 held back by the baseline, 0 by --diff, 1 by suppressions"},
+    {"ABaselineWrittenFromTheHits", {"--write-baseline", "new.txt", "rules.ini", "a.c"},
+     "1 file checked, 0 hits reported, 2 written to the baseline, 0 held back by --diff, 1 by suppressions"},
+    {"ABaselineNotWritten", {"--write-baseline", "new.txt", "rules.ini", "a.c", "missing.c"},
+     "2 files checked, 0 hits reported, 2 meant for the baseline (not written), 0 held back by --diff, "
+     "1 by suppressions"},
+    {"AnAcceptedBaselineRewritten", {"--baseline", "base.txt", "--write-baseline", "base.txt", "rules.ini", "a.c"},
+     "1 file checked, 1 hit reported, 1 held back by the baseline, 0 by --diff, 1 by suppressions"},
+};
+
+class HostSummary : public HostGate, public ::testing::WithParamInterface<summary_case> {};
+
+TEST_P(HostSummary, SaysWhatBecameOfTheHits) {
+  write_file(in_tree("a.c"), "NAME(a);\n");
+  ASSERT_EQ(host({"--write-baseline", "base.txt", "rules.ini", "a.c"}).exit_status, 0);
+  write_file(in_tree("a.c"), "NAME(a);\nNAME(b); // velmir: allow\nNAME(c);\n");
+  std::vector<std::string> arguments = GetParam().arguments;
+  arguments.insert(arguments.begin(), "--summary");
+  const program_result result = host(arguments);
+  const std::string last_line = "velmir-host: " + GetParam().summary + "\n";
+  EXPECT_TRUE(result.err.ends_with(last_line)) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostSummary, ::testing::ValuesIn(summary_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(HostGate, BothRoadsGateAlike) {
   write_file(in_tree("a.c"), legacy_source + "NAME(c); // velmir: allow\n");
   ASSERT_EQ(host({"--write-baseline", "base.txt", "rules.ini", "a.c"}).exit_status, 0);
