@@ -38,6 +38,8 @@ result<hit_gate*> run_gate::make(const changed_lines* changes) {
     if (!read.ok()) return read.error();
     accepted = std::move(read.value());
   }
+  if (!options_.write_baseline.empty())
+    if (host_status why = check_baseline_target(options_.write_baseline, options_.rules)) return *why;
   const bool with_baseline = accepted || !options_.write_baseline.empty();
   gate_ = std::make_unique<hit_gate>(with_baseline);
   gate_->add(std::make_unique<marker_name_check>());

@@ -104,7 +104,7 @@ TEST_F(HostGate, ABaselineThatCannotBeWrittenLeavesTheOldOneAndGivesStatus2) {
   if (!can_run_as_nobody()) GTEST_SKIP() << "running as root, and " << setpriv_program << " is missing";
   write_file(in_tree("a.c"), legacy_source);
   // The file itself may be written: only a write in place would get through.
-  write_file(in_tree("locked/base.txt"), "old\n");
+  write_file(in_tree("locked/base.txt"), "velmir baseline 1\n");
   ::chmod(in_tree("locked/base.txt").c_str(), 0666);
   ::chmod(in_tree("locked").c_str(), 0555);
   ::chmod(tree().c_str(), 0755);
@@ -116,7 +116,7 @@ TEST_F(HostGate, ABaselineThatCannotBeWrittenLeavesTheOldOneAndGivesStatus2) {
             0u)
       << result.err;
   EXPECT_EQ(result.exit_status, 2);
-  EXPECT_EQ(read("locked/base.txt"), "old\n");
+  EXPECT_EQ(read("locked/base.txt"), "velmir baseline 1\n");
   EXPECT_EQ(entries_of(in_tree("locked")), std::vector<std::string>{"base.txt"});
 }
 
@@ -142,7 +142,7 @@ TEST_F(HostGate, AWrittenBaselineReplacesOnlyARegularFileAndWritesThroughALink) 
   ASSERT_EQ(::lstat(in_tree("pipe").c_str(), &status), 0);
   EXPECT_TRUE(S_ISFIFO(status.st_mode));
 
-  write_file(in_tree("kept/base.txt"), "old\n");
+  write_file(in_tree("kept/base.txt"), "velmir baseline 1\n");
   std::filesystem::create_symlink("kept/base.txt", in_tree("link.txt"));
   const program_result written = host({"--write-baseline", "link.txt", "rules.ini", "a.c"});
   EXPECT_EQ(written.err, "");
@@ -151,6 +151,47 @@ TEST_F(HostGate, AWrittenBaselineReplacesOnlyARegularFileAndWritesThroughALink) 
   EXPECT_EQ(read("kept/base.txt"), "velmir baseline 1\na.c\tNAME\tbd7360b5d016f6e9\t1\t1:1\n");
   EXPECT_EQ(entries_of(in_tree("kept")), std::vector<std::string>{"base.txt"});
 }
+
+struct refused_target_case {
+  const char* name;
+  std::string target;  // of --write-baseline
+  std::string why;
+};
+
+void PrintTo(const refused_target_case& c, std::ostream* out) { *out << c.name; }
+
+const std::string not_a_baseline = "it is not a velmir baseline (its first line is not \"velmir baseline 1\"), so it "
+                                   "is left as it is";
+
+const refused_target_case refused_target_cases[] = {
+    {"TheRuleFile", "rules.ini", "it is the rule file"},
+    {"TheRuleFileThroughALink", "link.ini", "it is the rule file"},
+    {"AFileBeingChecked", "a.c", not_a_baseline},
+    {"AnyOtherFile", "notes.txt", not_a_baseline},
+    {"AnEmptyFile", "empty.txt", not_a_baseline},
+};
+
+class HostBaselineTarget : public HostGate, public ::testing::WithParamInterface<refused_target_case> {};
+
+TEST_P(HostBaselineTarget, ThatIsNoBaselineIsRefusedBeforeAnythingIsChecked) {
+  write_file(in_tree("a.c"), legacy_source);
+  write_file(in_tree("notes.txt"), "keep me\n");
+  write_file(in_tree("empty.txt"), "");
+  std::filesystem::create_symlink("rules.ini", in_tree("link.ini"));
+  const std::vector<std::string> files = entries_of(tree());
+  const program_result result = host({"--write-baseline", GetParam().target, "rules.ini", "a.c"});
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "velmir-host: cannot write the baseline " + GetParam().target + ": " + GetParam().why + "\n");
+  EXPECT_EQ(result.exit_status, 2);
+  EXPECT_EQ(read("rules.ini"), gate_rules);
+  EXPECT_EQ(read("a.c"), legacy_source);
+  EXPECT_EQ(read("notes.txt"), "keep me\n");
+  EXPECT_EQ(read("empty.txt"), "");
+  EXPECT_EQ(entries_of(tree()), files);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostBaselineTarget, ::testing::ValuesIn(refused_target_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HostGate, ARunWithErrorsWritesNoBaseline) {
   write_file(in_tree("a.c"), legacy_source);
