@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "host/walk/baseline_mark.h"
 #include "host/walk/binary_test.h"
 #include "host/platform/folder_entries.h"
 #include "host/walk/git_listing.h"
@@ -14,32 +15,36 @@
 namespace velmir::host {
 namespace {
 
-enum class probe_result : unsigned char { text, binary, no_descriptor_free };
+enum class probe_result : unsigned char { text, left_out, no_descriptor_free };
 
 // A file that cannot be read is kept as text: the scanner then says so.
-probe_result probe(const std::string& path) {
-  const int fd = platform::open_to_read(path, platform::links::not_followed);
+// Left out: a velmir baseline, and with binary_left_out a binary file.
+probe_result probe(const std::string& path, platform::links how, bool binary_left_out) {
+  const int fd = platform::open_to_read(path, how);
   if (fd < 0) return (errno == EMFILE || errno == ENFILE) ? probe_result::no_descriptor_free : probe_result::text;
   // One read: a regular file gives fewer bytes than asked only at its end,
   // so most sources, smaller than the probe, cost no second read.
   char bytes[binary_probe_size];
   const ssize_t got = platform::read_some(fd, bytes, sizeof bytes);
   platform::close_file(fd);
-  const bool binary = got > 0 && looks_binary(std::string_view(bytes, static_cast<std::size_t>(got)));
-  return binary ? probe_result::binary : probe_result::text;
+  const std::string_view first_bytes(bytes, got < 0 ? 0 : static_cast<std::size_t>(got));
+  const bool left_out = starts_as_baseline(first_bytes) || (binary_left_out && looks_binary(first_bytes));
+  return left_out ? probe_result::left_out : probe_result::text;
 }
+
+probe_result probe_walked(const std::string& path) { return probe(path, platform::links::not_followed, true); }
 
 // The probes cost an open, a read and a close each, most of a walk's time,
 // so they run on several threads at once. A probe that found no descriptor
 // free, since the others held theirs, is tried again alone.
 std::vector<std::string> text_files(const std::vector<std::string>& candidates, int threads) {
   std::vector<probe_result> results(candidates.size());
-  for_each_index(candidates.size(), threads, 16, [&](std::size_t i) { results[i] = probe(candidates[i]); });
+  for_each_index(candidates.size(), threads, 16, [&](std::size_t i) { results[i] = probe_walked(candidates[i]); });
 
   std::vector<std::string> files;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
-    if (results[i] == probe_result::no_descriptor_free) results[i] = probe(candidates[i]);
-    if (results[i] != probe_result::binary) files.push_back(candidates[i]);
+    if (results[i] == probe_result::no_descriptor_free) results[i] = probe_walked(candidates[i]);
+    if (results[i] != probe_result::left_out) files.push_back(candidates[i]);
   }
   return files;
 }
@@ -104,7 +109,14 @@ walked_sources walk_sources(const std::vector<std::string>& paths, const std::ve
   walked_sources walked;
   for (const std::string& path : paths) {
     platform::file_facts facts;
-    if (platform::look_at(path, platform::links::followed, facts) || facts.kind != platform::file_kind::folder) {
+    const bool found = !platform::look_at(path, platform::links::followed, facts);
+    if (!found || facts.kind != platform::file_kind::folder) {
+      // A named file is checked whatever it holds, but for a baseline of
+      // ours (the in-process road's scan tests that as it reads the file).
+      const bool regular = found && facts.kind == platform::file_kind::regular;
+      if (regular && test == binary_test::by_walk &&
+          probe(path, platform::links::followed, false) == probe_result::left_out)
+        continue;
       walked.files.push_back(path);
       walked.by_walk.push_back(false);
       continue;

@@ -214,6 +214,41 @@ TEST_F(HostGate, TheBaselinesAreNotCheckedWhenTheirFolderIsWalked) {
   EXPECT_EQ(read("new.txt"), read("base.txt"));
 }
 
+struct own_file_case {
+  const char* name;
+  std::string text;  // of x.txt, which holds a hit below its first line
+  bool checked;
+};
+
+void PrintTo(const own_file_case& c, std::ostream* out) { *out << c.name; }
+
+const own_file_case own_file_cases[] = {
+    {"ABaseline", "velmir baseline 1\nNAME(a);\n", false},
+    {"ABaselineEditedOnWindows", "\xEF\xBB\xBFvelmir baseline 1\r\nNAME(a);\r\n", false},
+    {"TheHeaderBehindOtherText", " velmir baseline 1\nNAME(a);\n", true},
+    {"TheHeaderWithMore", "velmir baseline 12\nNAME(a);\n", true},
+};
+
+class HostOwnFiles : public HostGate, public ::testing::WithParamInterface<own_file_case> {};
+
+TEST_P(HostOwnFiles, AVelmirBaselineIsNeverChecked) {
+  write_file(in_tree("src/x.txt"), GetParam().text);
+  for (const std::vector<std::string>& road : {std::vector<std::string>{}, {"--scanner", SCANNER_PROGRAM}}) {
+    for (const std::string path : {"src", "src/x.txt"}) {
+      SCOPED_TRACE((road.empty() ? "in process, " : "spawned, ") + path);
+      std::vector<std::string> arguments = road;
+      arguments.insert(arguments.end(), {"rules.ini", path});
+      const program_result result = host(arguments);
+      EXPECT_EQ(result.out, GetParam().checked ? "src/x.txt:2:1: warning: NAME,TEXT. Fix: FIX\n" : "");
+      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(result.exit_status, GetParam().checked ? 1 : 0);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostOwnFiles, ::testing::ValuesIn(own_file_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct suppression_case {
   const char* name;
   std::string source;
