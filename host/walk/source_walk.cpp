@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
+#include <set>
 #include <string_view>
 
 #include "host/walk/baseline_mark.h"
 #include "host/walk/binary_test.h"
+#include "host/walk/file_hints.h"
 #include "host/platform/folder_entries.h"
 #include "host/walk/git_listing.h"
 #include "host/walk/parallel_indexes.h"
@@ -65,7 +68,7 @@ void add_if_regular(const platform::file_facts& facts, std::vector<file_identity
 }
 
 void collect(const std::string& folder, const std::vector<file_identity>& left_out,
-             std::vector<std::string>& files, std::vector<host_error>& errors) {
+             std::vector<std::string>& files, file_hints& hints, std::vector<host_error>& errors) {
   std::vector<folder_entry> entries;
   const std::error_code read_error = entries_in(folder, entries);
   // Hidden names are left out.
@@ -84,11 +87,39 @@ void collect(const std::string& folder, const std::vector<file_identity>& left_o
     }
     if (kind == platform::file_kind::folder)
       folders.push_back(std::move(path));
-    else if (kind == platform::file_kind::regular && !is_left_out(path, entry.hint, left_out))
+    else if (kind == platform::file_kind::regular && !is_left_out(path, entry.hint, left_out)) {
       files.push_back(std::move(path));
+      hints.add(entry.hint);
+    }
   }
   if (read_error) errors.emplace_back("cannot read the folder " + folder + ": " + read_error.message());
-  for (const std::string& inner : folders) collect(inner, left_out, files, errors);
+  for (const std::string& inner : folders) collect(inner, left_out, files, hints, errors);
+}
+
+// The same file named several ways (a.c and ./a.c, a named file inside a
+// walked folder, a link or a hard link to it) is checked once, where the
+// order first reaches it. A path that names nothing stays, for the scanner
+// to say so. Only where hints repeat does each file get a look, on several
+// threads.
+void keep_first_of_each_file(walked_sources& walked, const file_hints& hints, int threads) {
+  if (!hints.repeated()) return;
+  std::vector<std::optional<file_identity>> identities(walked.files.size());
+  for_each_index(walked.files.size(), threads, 64, [&](std::size_t i) {
+    platform::file_facts facts;
+    if (!platform::look_at(walked.files[i], platform::links::followed, facts)) identities[i] = facts.identity;
+  });
+  std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < walked.files.size(); ++i) {
+    if (identities[i] && !seen.emplace(identities[i]->volume, identities[i]->file).second) continue;
+    if (kept != i) {
+      walked.files[kept] = std::move(walked.files[i]);
+      walked.by_walk[kept] = walked.by_walk[i];
+    }
+    ++kept;
+  }
+  walked.files.resize(kept);
+  walked.by_walk.resize(kept);
 }
 
 }  // namespace
@@ -107,9 +138,11 @@ walked_sources walk_sources(const std::vector<std::string>& paths, const std::ve
                             int probes_at_once, folder_listing listing, binary_test test) {
   const int threads = probes_at_once > 0 ? probes_at_once : platform::usable_cores();
   walked_sources walked;
+  file_hints hints;
   for (const std::string& path : paths) {
     platform::file_facts facts;
     const bool found = !platform::look_at(path, platform::links::followed, facts);
+    if (found) hints.add(facts.identity.hint);
     if (!found || facts.kind != platform::file_kind::folder) {
       // A named file is checked whatever it holds, but for a baseline of
       // ours (the in-process road's scan tests that as it reads the file).
@@ -126,16 +159,18 @@ walked_sources walk_sources(const std::vector<std::string>& paths, const std::ve
       return test == binary_test::by_walk ? text_files(found, threads) : found;
     };
     std::optional<std::vector<std::string>> text;
-    if (listing == folder_listing::git_listing) text = text_files_git_lists(path, left_out, keep_text, threads, walked.errors);
+    if (listing == folder_listing::git_listing)
+      text = text_files_git_lists(path, left_out, keep_text, threads, hints, walked.errors);
     if (!text) {
       std::vector<std::string> found;
-      collect(path, left_out, found, walked.errors);
+      collect(path, left_out, found, hints, walked.errors);
       platform::sort_in_walk_order(found);
       text = keep_text(std::move(found));
     }
     walked.files.insert(walked.files.end(), text->begin(), text->end());
     walked.by_walk.resize(walked.files.size(), true);
   }
+  keep_first_of_each_file(walked, hints, threads);
   return walked;
 }
 
