@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <optional>
-#include <set>
+#include <map>
 #include <string_view>
 
 #include "host/walk/baseline_mark.h"
@@ -100,26 +100,40 @@ void collect(const std::string& folder, const std::vector<file_identity>& left_o
 // walked folder, a link or a hard link to it) is checked once, where the
 // order first reaches it. A path that names nothing stays, for the scanner
 // to say so. Only where hints repeat does each file get a look, on several
-// threads.
-void keep_first_of_each_file(walked_sources& walked, const file_hints& hints, int threads) {
+// threads. A walk leaves out a binary file that a name checks: where the
+// scan is to test the walked files, such a file is tested here, so that the
+// name checks it, as it does where the walk tested it.
+void keep_first_of_each_file(walked_sources& walked, const file_hints& hints, int threads, binary_test test) {
   if (!hints.repeated()) return;
-  std::vector<std::optional<file_identity>> identities(walked.files.size());
-  for_each_index(walked.files.size(), threads, 64, [&](std::size_t i) {
+  const std::size_t count = walked.files.size();
+  std::vector<std::optional<file_identity>> identities(count);
+  for_each_index(count, threads, 64, [&](std::size_t i) {
     platform::file_facts facts;
     if (!platform::look_at(walked.files[i], platform::links::followed, facts)) identities[i] = facts.identity;
   });
-  std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < walked.files.size(); ++i) {
-    if (identities[i] && !seen.emplace(identities[i]->volume, identities[i]->file).second) continue;
-    if (kept != i) {
-      walked.files[kept] = std::move(walked.files[i]);
-      walked.by_walk[kept] = walked.by_walk[i];
-    }
-    ++kept;
+  std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> first_of;
+  std::vector<bool> kept(count, true);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!identities[i]) continue;
+    const auto [first, added] = first_of.try_emplace({identities[i]->volume, identities[i]->file}, i);
+    if (added) continue;
+    const std::size_t earlier = first->second;
+    const bool walk_leaves_it_out = test == binary_test::by_scan && walked.by_walk[earlier] && !walked.by_walk[i] &&
+                                    probe_walked(walked.files[earlier]) == probe_result::left_out;
+    kept[walk_leaves_it_out ? earlier : i] = false;
+    if (walk_leaves_it_out) first->second = i;
   }
-  walked.files.resize(kept);
-  walked.by_walk.resize(kept);
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!kept[i]) continue;
+    if (at != i) {
+      walked.files[at] = std::move(walked.files[i]);
+      walked.by_walk[at] = walked.by_walk[i];
+    }
+    ++at;
+  }
+  walked.files.resize(at);
+  walked.by_walk.resize(at);
 }
 
 }  // namespace
@@ -170,7 +184,7 @@ walked_sources walk_sources(const std::vector<std::string>& paths, const std::ve
     walked.files.insert(walked.files.end(), text->begin(), text->end());
     walked.by_walk.resize(walked.files.size(), true);
   }
-  keep_first_of_each_file(walked, hints, threads);
+  keep_first_of_each_file(walked, hints, threads, test);
   return walked;
 }
 

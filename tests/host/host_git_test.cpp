@@ -82,8 +82,8 @@ struct same_file_case {
 
 void PrintTo(const same_file_case& c, std::ostream* out) { *out << c.name; }
 
-// a.c and sub/b.c hold a hit each; sub/hard.c is a hard link to sub/b.c
-// and link.c a symbolic link to a.c.
+// a.c and sub/b.c hold a hit each, and so does the binary sub/bin.c;
+// sub/hard.c is a hard link to sub/b.c and link.c a symbolic link to a.c.
 const same_file_case same_file_cases[] = {
     {"NamedTwoWays", {"a.c", "./a.c"}, {"a.c"}},
     {"NamedInsideAWalkedFolder", {".", "a.c", "./a.c"}, {"./a.c", "./sub/b.c"}},
@@ -91,6 +91,7 @@ const same_file_case same_file_cases[] = {
     {"ThroughALink", {"link.c", "a.c"}, {"link.c"}},
     {"AHardLinkInTheWalk", {"sub"}, {"sub/b.c"}},
     {"AFolderNamedTwice", {"sub", "./sub/"}, {"sub/b.c"}},
+    {"ABinaryFileThatTheWalkLeavesOutAndANameChecks", {".", "sub/bin.c"}, {"./a.c", "./sub/b.c", "sub/bin.c"}},
 };
 
 class HostSameFile : public HostGit, public ::testing::WithParamInterface<same_file_case> {};
@@ -98,6 +99,7 @@ class HostSameFile : public HostGit, public ::testing::WithParamInterface<same_f
 TEST_P(HostSameFile, IsCheckedOnceWhereTheOrderFirstReachesIt) {
   write_file(in_tree("a.c"), hit);
   write_file(in_tree("sub/b.c"), hit);
+  write_file(in_tree("sub/bin.c"), hit + std::string(1, '\0'));
   ASSERT_EQ(::link(in_tree("sub/b.c").c_str(), in_tree("sub/hard.c").c_str()), 0);
   std::filesystem::create_symlink("a.c", in_tree("link.c"));
   std::string shown;
@@ -186,7 +188,7 @@ const walk_case walk_cases[] = {
      {"src/", "."},
      "",
      {"GIT_DIR=TREE/.git", "GIT_INDEX_FILE=TREE/.git/index"},
-     {"src/Untracked.c", "src/a.c", "./odd name\n\303\251.c", "./src/Untracked.c", "./src/a.c"}},
+     {"src/Untracked.c", "src/a.c", "./odd name\n\303\251.c"}},
     {"ARelativeGitDirDoesNotMakeTheFolderLookUntracked",
      {"src/"},
      "",
@@ -409,7 +411,7 @@ TEST_F(HostGit, ShardsTogetherGiveExactlyTheUnshardedOutput) {
   const std::vector<std::string> arguments{rules(), "d2/f2.c", ".", "d0/f3.c"};
   const program_result whole = host_in(arguments);
   const std::vector<std::string> all = lines_of(whole.out);
-  ASSERT_EQ(all.size(), 22u);
+  ASSERT_EQ(all.size(), 20u) << "the named files are checked once";
   for (int count = 1; count <= 4; ++count) {
     std::multiset<std::string> union_of_shards;
     for (int index = 1; index <= count; ++index) {
