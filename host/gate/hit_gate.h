@@ -49,9 +49,10 @@ class hit_check {
   virtual hold_reason reason() const = 0;
   // Whether to hold the hit back; an error lets it pass.
   virtual result<bool> holds_back(const gated_hit& hit) = 0;
-  // The run of the file at path is over.
-  virtual host_status file_done(std::string_view path) {
+  // The run of the file at path, of this key, is over.
+  virtual host_status file_done(std::string_view path, std::string_view key) {
     (void)path;
+    (void)key;
     return std::nullopt;
   }
 };
@@ -66,7 +67,7 @@ class hit_gate {
   // Whether message, of the file of key, goes on to the printer; errors
   // gets what went wrong, once per file.
   bool passes(const posted_message& message, std::string_view key, std::vector<host_error>& errors);
-  void file_done(std::string_view path, std::vector<host_error>& errors);
+  void file_done(std::string_view path, std::string_view key, std::vector<host_error>& errors);
   // The next file is known to hold no marker (see scan_road::holds_no_marker).
   void expect_marker_free() { lines_.expect_marker_free(); }
   std::size_t held_back(hold_reason reason) const { return held_back_[static_cast<std::size_t>(reason)]; }

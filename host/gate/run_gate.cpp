@@ -55,9 +55,9 @@ result<hit_gate*> run_gate::make(const changed_lines* changes) {
   return gate_.get();
 }
 
-bool run_gate::finish(bool run_failed) {
+bool run_gate::finish(bool run_failed, const baseline_check::gone_file_test& gone) {
   if (baseline_ == nullptr) return true;
-  if (const std::int64_t stale = baseline_->unmatched(); stale > 0)
+  if (const std::int64_t stale = baseline_->unmatched(gone); stale > 0)
     std::fprintf(stderr, "velmir-host: %lld baseline %s no longer match%s%s\n", static_cast<long long>(stale),
                  stale == 1 ? "entry" : "entries", stale == 1 ? "es" : "",
                  options_.write_baseline.empty() ? "" : ", dropped");
@@ -66,7 +66,7 @@ bool run_gate::finish(bool run_failed) {
     report_error(host_error("the baseline " + options_.write_baseline + " was not written: the run had errors"));
     return false;
   }
-  if (const host_status why = write_baseline(options_.write_baseline, baseline_->to_write())) {
+  if (const host_status why = write_baseline(options_.write_baseline, baseline_->to_write(gone))) {
     report_error(*why);
     return false;
   }

@@ -15,7 +15,7 @@ result<bool> suppression_check::holds_back(const gated_hit& hit) {
   return true;
 }
 
-host_status suppression_check::file_done(std::string_view path) {
+host_status suppression_check::file_done(std::string_view path, std::string_view /*key*/) {
   std::set<std::pair<std::int64_t, std::int64_t>> used = std::move(used_);
   used_.clear();
   if (!warn_unused_) return std::nullopt;

@@ -85,6 +85,49 @@ TEST_F(HostGate, EntriesThatMatchNothingAreCountedAndAWriteWithTheBaselineOnlyDr
   EXPECT_EQ(host({"--baseline", "base.txt", "rules.ini", "a.c"}).err, "") << "nothing stale is left";
 }
 
+struct partial_run_case {
+  const char* name;
+  std::string removed;                 // a file removed before the run, or none
+  std::string cleaned;                 // a file whose hit is taken out before the run, or none
+  std::vector<std::string> arguments;  // after --baseline base.txt --write-baseline base.txt rules.ini
+  std::vector<std::string> kept;       // the files whose entries the rewrite keeps
+  std::string err;
+};
+
+void PrintTo(const partial_run_case& c, std::ostream* out) { *out << c.name; }
+
+const partial_run_case partial_run_cases[] = {
+    {"ASubfolder", "", "", {"src/sub"}, {"other/c.c", "src/a.c", "src/sub/b.c"}, ""},
+    {"ANamedFile", "", "", {"src/a.c"}, {"other/c.c", "src/a.c", "src/sub/b.c"}, ""},
+    {"AShard", "", "", {"--shard", "2/3", "."}, {"other/c.c", "src/a.c", "src/sub/b.c"}, ""},
+    {"AFileRemovedFromTheSubfolder", "src/sub/b.c", "", {"src"}, {"other/c.c", "src/a.c"},
+     "velmir-host: 1 baseline entry no longer matches, dropped\n"},
+    {"AFileRemovedElsewhere", "other/c.c", "", {"src"}, {"other/c.c", "src/a.c", "src/sub/b.c"}, ""},
+    {"AFileWhoseHitIsGone", "", "src/a.c", {"src"}, {"other/c.c", "src/sub/b.c"},
+     "velmir-host: 1 baseline entry no longer matches, dropped\n"},
+};
+
+class HostPartialRun : public HostGate, public ::testing::WithParamInterface<partial_run_case> {};
+
+TEST_P(HostPartialRun, KeepsTheEntriesOfTheFilesItDidNotCheck) {
+  for (const char* file : {"src/a.c", "src/sub/b.c", "other/c.c"}) write_file(in_tree(file), "NAME(a);\n");
+  ASSERT_EQ(host({"--write-baseline", "base.txt", "rules.ini", "."}).exit_status, 0);
+  if (!GetParam().removed.empty()) std::filesystem::remove(in_tree(GetParam().removed));
+  if (!GetParam().cleaned.empty()) write_file(in_tree(GetParam().cleaned), "int a;\n");
+  std::vector<std::string> arguments{"--baseline", "base.txt", "--write-baseline", "base.txt", "rules.ini"};
+  arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+  const program_result result = host(arguments);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, GetParam().err);
+  EXPECT_EQ(result.exit_status, 0);
+  std::string kept = "velmir baseline 1\n";
+  for (const std::string& file : GetParam().kept) kept += file + "\tNAME\tbd7360b5d016f6e9\t1\t1:1\n";
+  EXPECT_EQ(read("base.txt"), kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostPartialRun, ::testing::ValuesIn(partial_run_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(HostGate, ABaselineThatCannotBeReadStopsTheRunBeforeAnythingIsChecked) {
   write_file(in_tree("a.c"), legacy_source);
   write_file(in_tree("bad.txt"), "velmir baseline 1\na.c\tNAME\tbd7360b5d016f6e9\tmany\t1:1\n");
