@@ -2,6 +2,8 @@
 // summary line, through the whole road of the built host.
 #include <sys/stat.h>
 
+#include <nlohmann/json.hpp>
+
 #include "host_program_fixture.h"
 #include "support/rule_file.h"
 
@@ -428,6 +430,44 @@ TEST_F(HostGate, BothRoadsGateAlike) {
   EXPECT_EQ(spawned.out, in_process.out);
   EXPECT_EQ(spawned.err, in_process.err);
   EXPECT_EQ(spawned.exit_status, in_process.exit_status);
+}
+
+// The filter ends a hit's text at its first "~"; the host knows the whole
+// message from the report line it served, and goes by it but in the gnu form.
+TEST_F(HostGate, ARuleWithASeparatorIsCarriedWholeButInTheGnuForm) {
+  write_file(in_tree("tilde.ini"), rule_file_with_apis("gets(=1;home is ~/x;use ~ carefully\n~auto_ptr(=1;old;new\n"));
+  write_file(in_tree("a.c"), "gets(x);\n x ~auto_ptr(y);\n");
+  for (const std::vector<std::string>& road : {std::vector<std::string>{}, {"--scanner", SCANNER_PROGRAM}}) {
+    SCOPED_TRACE(road.empty() ? "in process" : "spawned");
+    const auto run = [&](std::vector<std::string> arguments) {
+      arguments.insert(arguments.begin(), road.begin(), road.end());
+      arguments.insert(arguments.end(), {"tilde.ini", "a.c"});
+      return host(arguments);
+    };
+    EXPECT_EQ(run({}).out, "a.c:1:1: warning: gets(,home is \na.c:2:4: warning: auto_ptr(,old. Fix: new\n");
+    EXPECT_EQ(run({"--format", "json"}).out,
+              "{\"type\":\"hit\",\"file\":\"a.c\",\"line\":1,\"column\":1,\"text\":\"gets(,home is ~/x. Fix: use ~ "
+              "carefully\"}\n"
+              "{\"type\":\"hit\",\"file\":\"a.c\",\"line\":2,\"column\":4,\"text\":\"~auto_ptr(,old. Fix: new\"}\n");
+    const nlohmann::json sarif = nlohmann::json::parse(run({"--format", "sarif"}).out);
+    const nlohmann::json& rules = sarif["runs"][0]["tool"]["driver"]["rules"];
+    ASSERT_EQ(rules.size(), 2u) << rules.dump();
+    EXPECT_EQ(rules[0]["id"], "gets(");
+    EXPECT_EQ(rules[0]["fullDescription"]["text"], "home is ~/x");
+    EXPECT_EQ(rules[0]["help"]["text"], "use ~ carefully");
+    EXPECT_EQ(rules[1]["id"], "~auto_ptr(");
+    EXPECT_EQ(sarif["runs"][0]["results"][1]["locations"][0]["physicalLocation"]["region"]["endColumn"], 14);
+
+    std::filesystem::remove(in_tree("base.txt"));
+    ASSERT_EQ(run({"--write-baseline", "base.txt"}).exit_status, 0);
+    EXPECT_EQ(read("base.txt"),
+              "velmir baseline 1\n"
+              "a.c\tgets(\tedd871d2ded2ffbc\t1\t1:1\n"
+              "a.c\t~auto_ptr(\te69f76fc5dbea902\t1\t2:4\n");
+  }
+  write_file(in_tree("a.c"), "x ~auto_ptr(y); // velmir: allow \"~auto_ptr(\"\ny ~auto_ptr(z); // velmir: allow \"auto_ptr(\"\n");
+  EXPECT_EQ(host({"tilde.ini", "a.c"}).out, "a.c:2:3: warning: auto_ptr(,old. Fix: new\n")
+      << "a marker names the rule whole";
 }
 
 TEST_F(HostGate, AFileTheScannerKnowsByAnAliasIsReadUnderItsOwnPath) {
