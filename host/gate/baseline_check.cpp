@@ -35,8 +35,9 @@ result<bool> baseline_check::holds_back(const gated_hit& hit) {
   return true;
 }
 
+// Only a file with entries needs remembering, so that a large tree costs nothing.
 host_status baseline_check::file_done(std::string_view /*path*/, std::string_view key) {
-  checked_.emplace(key);
+  if (!recording_ && entries_.find(key) != entries_.end()) checked_.emplace(key);
   return std::nullopt;
 }
 

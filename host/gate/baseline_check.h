@@ -44,7 +44,7 @@ class baseline_check final : public hit_check {
 
   bool recording_;
   baseline_entries entries_;
-  std::set<std::string, std::less<>> checked_;  // the keys of the files checked
+  std::set<std::string, std::less<>> checked_;  // the keys of the files checked that have entries
   std::string key_;  // the file of the last hit, and its entries
   path_entries* file_ = nullptr;
 };

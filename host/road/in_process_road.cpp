@@ -24,11 +24,10 @@ constexpr std::chrono::milliseconds filter_wait_limit{1};
 // Each source is opened once, and without waiting for a FIFO's writer. Of
 // a regular file the first read tells whether it is a velmir baseline, or
 // a walked one binary (then nullopt: left out), and the scan reads on from
-// there. A FIFO or device is
-// read until its end or the road's stop (stop_fd). One that cannot be
-// opened so, a folder, a file whose first read fails, and a FIFO when the
-// road has no stop are scanned by their path, for the scanner to say what
-// it finds.
+// there. A FIFO or device is read until its end or the road's stop
+// (stop_fd). One that cannot be opened so, a folder, a file whose first
+// read fails, and a FIFO when the road has no stop are scanned by their
+// path, for the scanner to say what it finds.
 struct scanned_source {
   std::optional<velmir::scan_result> result;  // nullopt: left out, a baseline or a walked binary file
   bool marker_free = false;                   // see scan_road::holds_no_marker
