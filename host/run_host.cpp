@@ -152,7 +152,8 @@ run_totals check_all(const host_options& options, const velmir::rule_run* rules,
     ++totals.files_checked;
     // Its warnings of unused markers go to standard error.
     if (options.report_unused_allows) progress.erase();
-    gate.file_done(context.source, context.errors);
+    gate.file_done(context.source, keys.empty() ? std::string_view(context.source) : std::string_view(keys[index]),
+                   context.errors);
     reclaim_leftovers(context);
     report_run_errors();
     if (const host_status why = flush_both_outputs()) {
@@ -189,6 +190,17 @@ void keep_shard(shard_choice shard, walked_sources& walked, std::vector<std::str
   walked.files.resize(kept);
   walked.by_walk.resize(kept);
   keys.resize(kept);
+}
+
+// The paths that name folders, which the run walks.
+std::vector<std::string> folders_among(const std::vector<std::string>& paths) {
+  std::vector<std::string> folders;
+  for (const std::string& path : paths) {
+    platform::file_facts facts;
+    if (!platform::look_at(path, platform::links::followed, facts) && facts.kind == platform::file_kind::folder)
+      folders.push_back(path);
+  }
+  return folders;
 }
 
 }  // namespace
@@ -272,6 +284,7 @@ int run_host(const host_options& given) {
   for (const host_error& walk_error : walked.errors) report_error(walk_error);
 
   std::vector<std::string> keys;
+  baseline_check::gone_file_test gone = [](std::string_view) { return false; };
   if (options.shard || changes || gate.matches_baseline()) {
     const result<std::string> top = changes ? result<std::string>(changes->root) : top_folder_for_keys();
     if (!top.ok()) {
@@ -280,6 +293,9 @@ int run_host(const host_options& given) {
     }
     keys = keys_relative_to(top.value(), walked.files);
     if (options.shard) keep_shard(*options.shard, walked, keys);
+    if (gate.matches_baseline())
+      gone = [shard = options.shard, in_folders = gone_from_folders(top.value(), folders_among(options.paths))](
+                 std::string_view key) { return (!shard || in_shard(key, *shard)) && in_folders(key); };
   }
 
   run_totals totals = check_all(options, rules ? &*rules : nullptr, *filter.value(), walked, keys,
@@ -289,7 +305,7 @@ int run_host(const host_options& given) {
     totals.host_failed = true;
   }
   const bool failed = totals.host_failed || totals.texts || !walked.errors.empty();
-  if (!gate.finish(failed)) totals.host_failed = true;
+  if (!gate.finish(failed, gone)) totals.host_failed = true;
   gate.summarize(totals.files_checked, totals.hits_reported);
 
   if (failed || totals.host_failed) return exit_trouble;

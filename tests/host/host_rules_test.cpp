@@ -36,7 +36,8 @@ TEST_F(HostRules, AFolderFirstWithoutARuleFileUpwardIsCheckedWithTheDefaultPack)
 TEST_F(HostRules, TheNearestRuleFileUpwardIsTakenAndNamedWhenItFailsToLoad) {
   write_file(work / ".velmir.ini", rule_file_with_apis("strcpy(=1;T;F\n"));
   const program_result found = host({"--color=never", "src", "src/a.c"});
-  EXPECT_EQ(found.out, "src/a.c:1:13: warning: strcpy(,T. Fix: F\nsrc/a.c:1:13: warning: strcpy(,T. Fix: F\n");
+  // src/a.c is named twice and checked once.
+  EXPECT_EQ(found.out, "src/a.c:1:13: warning: strcpy(,T. Fix: F\n");
   EXPECT_EQ(found.err, "");
   EXPECT_EQ(found.exit_status, 1);
 
