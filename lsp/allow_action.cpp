@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "host/walk/allow_marker.h"
+#include "common/allow_marker.h"
 #include "lsp/document_changes.h"
 #include "lsp/scanner_positions.h"
 
@@ -89,7 +89,7 @@ json allow_actions(const std::string& uri, std::string_view text, const json& di
     }
     const json at = position_json(position_of(text, starts, *place, encoding));
     json edit = {{"range", {{"start", at}, {"end", at}}},
-                 {"newText", " " + std::string(opener) + " " + host::allow_marker_for(*rule)}};
+                 {"newText", " " + std::string(opener) + " " + common::allow_marker_for(*rule)}};
     actions.push_back({{"title", "Allow " + *rule + " on this line"},
                        {"kind", "quickfix"},
                        {"diagnostics", json::array({diagnostic})},

@@ -6,7 +6,7 @@
 
 #include "filter/capture_reader.h"
 #include "filter/message_posting.h"
-#include "host/capture/capture_positions.h"
+#include "common/capture_positions.h"
 #include "lsp/suppressed_hits.h"
 
 namespace velmir::lsp {
@@ -17,7 +17,7 @@ namespace {
 struct capture_serving {
   std::string_view capture;
   std::size_t served = 0;
-  host::capture_positions positions;
+  common::capture_positions positions;
   document_scan* scan;
 };
 
@@ -38,7 +38,7 @@ int16_t read_capture(int16_t /*handle*/, void* buffer, int16_t count) {
 // No exception may unwind through the filter's frames.
 int16_t post_located_message(int16_t /*kind*/, const located_message* message) {
   try {
-    host::report_position place = serving->positions.place_of(message->line, message->column, message->text);
+    common::report_position place = serving->positions.place_of(message->line, message->column, message->text);
     serving->scan->hits.push_back({place.line, place.column, message->text, std::move(place.whole_text)});
     return 1;
   } catch (const std::bad_alloc&) {

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "host/road/scanner_name.h"
+#include "common/scanner_name.h"
 #include "lsp/allow_action.h"
 #include "lsp/diagnostics.h"
 #include "lsp/document_changes.h"
@@ -31,9 +31,8 @@ void log(const std::string& text) { std::fprintf(stderr, "velmir-lsp: %s\n", tex
 // counts this name, so the messages read the same.
 std::string report_name_of(const std::string& path) {
   const char* tmpdir = std::getenv("TMPDIR");
-  const std::string alias =
-      host::alias_of(std::string(tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp") + "/velmir-host-XXXXXX/s", 0);
-  return host::is_named_by_alias(path, alias) ? alias : path;
+  const std::string alias = common::lone_file_alias(tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp");
+  return common::is_named_by_alias(path, alias) ? alias : path;
 }
 
 const json& member(const json& object, const char* name) {

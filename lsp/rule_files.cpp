@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "host/rules/rule_discovery.h"
+#include "common/rule_discovery.h"
 #include "lsp/document_hits.h"
 
 namespace velmir::lsp {
@@ -18,7 +18,7 @@ std::string load_error_of(const velmir::rule_run& rules, const std::string& path
 }  // namespace
 
 std::optional<std::string> find_rule_file(const std::string& document_path) {
-  const auto found = velmir::host::nearest_rule_file(std::filesystem::path(document_path).parent_path());
+  const auto found = velmir::common::nearest_rule_file(std::filesystem::path(document_path).parent_path());
   if (!found) return std::nullopt;
   return found->string();
 }

@@ -2,14 +2,17 @@
 
 #include <algorithm>
 
+#include "common/scanner_text.h"
+
 namespace velmir::lsp {
 
 scanner_positions::scanner_positions(std::string_view document)
-    : document_(document), text_end_(std::min(document.find('\x1a'), document.size())), line_starts_{0} {
+    : document_(document), text_end_(std::min(document.find(common::end_of_text_mark), document.size())), line_starts_{0} {
   const std::string_view text = document.substr(0, text_end_);
   for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1))
     line_starts_.push_back(at + 1);
-  for (std::size_t at = text.find('\r'); at != std::string_view::npos; at = text.find('\r', at + 1))
+  for (std::size_t at = text.find(common::dropped_byte); at != std::string_view::npos;
+       at = text.find(common::dropped_byte, at + 1))
     crs_.push_back(at);
 }
 
@@ -48,9 +51,8 @@ std::string_view scanner_positions::line_bytes(std::int64_t line) const {
 }
 
 std::string scanner_positions::line_text(std::int64_t line) const {
-  const std::string_view bytes = line_bytes(line);
-  std::string text(bytes.substr(0, bytes.find('\0')));
-  std::erase(text, '\r');
+  std::string text;
+  common::append_line_text(text, line_bytes(line));
   return text;
 }
 

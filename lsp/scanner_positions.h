@@ -34,7 +34,7 @@ class scanner_positions {
   std::string_view line_bytes(std::int64_t line) const;
 
   // The line's text as velmir-host reads it back to look for suppression
-  // markers (host/hit_line_text.h): its CRs dropped, ended at its first
+  // markers (common/scanner_text.h): its CRs dropped, ended at its first
   // byte 0.
   std::string line_text(std::int64_t line) const;
 

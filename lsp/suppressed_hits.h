@@ -1,4 +1,4 @@
-// The inline suppressions of a document (host/allow_marker.h) applied to
+// The inline suppressions of a document (common/allow_marker.h) applied to
 // its hits, as velmir-host's gate applies them to a file's: the markers are
 // read from the scanner's lines of the text in memory.
 #pragma once

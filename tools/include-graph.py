@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Draws host/'s folders from their #include lines and fails when an
 include runs back up to host/'s top, when folders include each other in a
-circle, or when a windows_* file lies at host/'s top.
+circle, or when a windows_* file lies at host/'s top; and when the
+language server (lsp/) includes anything of host/, or the library both
+share (common/) includes host/ or lsp/.
 
 Usage: tools/include-graph.py [SOURCE_ROOT]   (prints one line per folder)
 """
@@ -40,6 +42,22 @@ for dirpath, _, names in os.walk(os.path.join(root, "host")):
                     continue
                 edges[here].add(there)
                 edges.setdefault(there, set())
+
+
+# What one program's folder may not reach into: lsp/ and the host share
+# only common/, which stands below them both.
+kept_apart = {"lsp": ("host",), "common": ("host", "lsp")}
+any_include = re.compile(r'^\s*#\s*include\s+"([^"/]+)/[^"]*"', re.M)
+for folder, forbidden in kept_apart.items():
+    for dirpath, _, names in os.walk(os.path.join(root, folder)):
+        for name in sorted(names):
+            if not name.endswith((".h", ".cpp")):
+                continue
+            path = os.path.relpath(os.path.join(dirpath, name), root).replace(os.sep, "/")
+            with open(os.path.join(dirpath, name), encoding="utf-8", errors="replace") as f:
+                for top in any_include.findall(f.read()):
+                    if top in forbidden:
+                        problems.append(f"{path} includes {top}/: {folder}/ may not reach into {top}/")
 
 
 def circle_from(start):

@@ -9,7 +9,7 @@ result<bool> allow_check::holds_back(const gated_hit& hit) {
   if (!lines.ok()) return lines.error();
   if (lines.value() == nullptr) return false;
   const hit_lines& around = *lines.value();
-  const allow_marker* marker = marker_holding_back(around.line.markers, around.before.markers, hit.message().whole());
+  const common::allow_marker* marker = common::marker_holding_back(around.line.markers, around.before.markers, hit.message().whole());
   if (marker == nullptr) return false;
   used_.emplace(marker->next_line ? around.before.number : around.line.number, marker->column);
   return true;
@@ -28,7 +28,7 @@ host_status allow_check::file_done(std::string_view path, std::string_view /*key
     const result<bool> read = reader.next(storage, text);
     if (!read.ok()) return read.error();
     if (!read.value()) return std::nullopt;
-    for (const allow_marker& marker : allow_markers_in(text)) {
+    for (const common::allow_marker& marker : common::allow_markers_in(text)) {
       if (used.contains({number, marker.column})) continue;
       const char* what = marker.malformed ? "malformed" : "unused";
       warn_unused_(std::string(path) + ":" + std::to_string(number) + ":" + std::to_string(marker.column) +

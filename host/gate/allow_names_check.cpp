@@ -5,7 +5,7 @@ namespace velmir::host {
 result<bool> allow_names_check::holds_back(const gated_hit& hit) {
   const result<const hit_lines*> lines = hit.lines();
   if (!lines.ok()) return lines.error();
-  return lines.value() != nullptr && in_quoted_names(lines.value()->line.markers, hit.message().column);
+  return lines.value() != nullptr && common::in_quoted_names(lines.value()->line.markers, hit.message().column);
 }
 
 }  // namespace velmir::host

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/scanner_text.h"
 #include "host/gate/baseline_line_hash.h"
 #include "host/walk/allow_probe.h"
 #include "host/platform/file_access.h"
@@ -13,8 +14,8 @@ namespace {
 
 constexpr std::size_t buffer_size = 64 << 10;
 constexpr std::size_t kept_text_room = 1 << 20;
-constexpr char end_of_file_mark = 26;
-constexpr char carriage_return = 13;
+constexpr char end_of_file_mark = common::end_of_text_mark;
+constexpr char carriage_return = common::dropped_byte;
 
 }  // namespace
 
@@ -94,14 +95,7 @@ result<bool> source_line_reader::pass_line(std::string* text) {
     const char* begin = buffer_.data() + at_;
     const char* newline = static_cast<const char*>(std::memchr(begin, '\n', end_ - at_));
     const char* stop = newline != nullptr ? newline : buffer_.data() + end_;
-    if (!cut) {
-      const char* zero = static_cast<const char*>(std::memchr(begin, 0, static_cast<std::size_t>(stop - begin)));
-      const std::size_t old_size = text->size();
-      text->append(begin, zero != nullptr ? zero : stop);
-      text->erase(std::remove(text->begin() + static_cast<std::ptrdiff_t>(old_size), text->end(), carriage_return),
-                  text->end());
-      cut = zero != nullptr;
-    }
+    if (!cut) cut = common::append_line_text(*text, std::string_view(begin, static_cast<std::size_t>(stop - begin)));
     at_ = static_cast<std::size_t>(stop - buffer_.data());
     if (newline != nullptr) {
       ++at_;
@@ -128,7 +122,7 @@ host_status hit_line_text::restart(std::string_view path) {
   if (host_status why = reader_.open(path_)) return why;
   open_ = true;
   if (!hashes_ && reader_.is_regular()) {
-    const result<bool> may_hold = reader_.may_hold(allow_marker_tag);
+    const result<bool> may_hold = reader_.may_hold(common::allow_marker_tag);
     if (!may_hold.ok()) return may_hold.error();
     marker_free_ = !may_hold.value();
   }
@@ -145,7 +139,7 @@ host_status hit_line_text::read_into(line_facts& facts, std::int64_t number, std
   ++next_number_;
   facts.number = number;
   facts.hash = hashes_ && is_hit_line ? hash_of_line(text) : 0;
-  facts.markers = allow_markers_in(text);
+  facts.markers = common::allow_markers_in(text);
   return std::nullopt;
 }
 

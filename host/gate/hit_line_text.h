@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/walk/allow_marker.h"
+#include "common/allow_marker.h"
 #include "host/error/host_error.h"
 
 namespace velmir::host {
@@ -21,7 +21,7 @@ namespace velmir::host {
 struct line_facts {
   std::int64_t number = 0;
   std::uint64_t hash = 0;  // see baseline_line_hash.h; 0 unless hashes are wanted
-  std::vector<allow_marker> markers;
+  std::vector<common::allow_marker> markers;
 };
 
 // A hit's line and the line before it (number 0 and no markers for line 1;

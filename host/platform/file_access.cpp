@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/scanner_name.h"
+
 namespace velmir::host::platform {
 namespace {
 
@@ -144,7 +146,7 @@ std::error_code replace_file(const std::string& from, const std::string& to) {
 std::error_code make_private_folder(std::string& made, std::string& base) {
   const char* tmpdir = std::getenv("TMPDIR");
   base = (tmpdir != nullptr && *tmpdir != '\0') ? tmpdir : "/tmp";
-  std::string name = base + "/velmir-host-XXXXXX";
+  std::string name = common::private_dir_template(base);
   if (::mkdtemp(name.data()) == nullptr) return last_error();
   made = std::move(name);
   return {};

@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "common/scanner_text.h"
 #include "host/platform/file_access.h"
 
 namespace velmir::host {
 namespace {
 
 constexpr int end_of_text = file_bytes::end;
-constexpr int carriage_return = 13;
-constexpr int end_of_file_mark = 26;
+constexpr int carriage_return = common::dropped_byte;
+constexpr int end_of_file_mark = common::end_of_text_mark;
 
 }  // namespace
 

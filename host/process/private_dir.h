@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "common/scanner_name.h"
 #include "host/error/host_error.h"
 
 namespace velmir::host {
@@ -23,7 +24,7 @@ class private_dir {
   const std::string& path() const { return path_; }
   std::string drive_c() const { return path_ + "/c"; }
   std::string captures() const { return path_ + "/captures"; }
-  std::string aliases() const { return path_ + "/s"; }
+  std::string aliases() const { return common::alias_folder_of(path_); }
 
   // Removes it with all it holds.
   host_status remove();

@@ -9,11 +9,11 @@
 
 #include "host/walk/baseline_mark.h"
 #include "host/walk/binary_probe.h"
-#include "host/walk/allow_marker.h"
+#include "common/allow_marker.h"
 #include "host/capture/capture_file.h"
 #include "host/walk/allow_probe.h"
 #include "host/platform/file_access.h"
-#include "host/road/scanner_name.h"
+#include "common/scanner_name.h"
 
 namespace velmir::host {
 namespace {
@@ -63,7 +63,7 @@ scanned_source scan_source(const velmir::rule_run& rules, const std::string& pat
     scanned.result = big ? rules.scan(velmir::source::file(path.c_str(), name), sink, split)
                          : rules.scan(velmir::source::opened(fd, read, name, stop_fd), sink);
     if (regular && !sink.empty()) {
-      const result<bool> may_hold = file_may_hold(fd, allow_marker_tag, path);
+      const result<bool> may_hold = file_may_hold(fd, common::allow_marker_tag, path);
       scanned.marker_free = may_hold.ok() && !may_hold.value();
     }
   }
@@ -119,8 +119,8 @@ in_process_road::finished_scan in_process_road::scan(std::size_t index) const {
     auto memory = std::make_shared<std::string>();
     finished.memory = memory;
     const std::string& source = sources_[index];
-    const std::string alias = alias_of(alias_dir_, index);
-    const std::string& name = is_named_by_alias(source, alias) ? alias : source;
+    const std::string alias = common::alias_of(alias_dir_, index);
+    const std::string& name = common::is_named_by_alias(source, alias) ? alias : source;
     capture_sink sink(*memory, capture_file_of(capture_dir_, index), memory_limit_);
     const bool walked = index < walked_.size() && walked_[index];
     const scanned_source scanned =

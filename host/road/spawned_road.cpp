@@ -3,7 +3,7 @@
 #include "host/capture/capture_file.h"
 #include "host/process/interrupt_guard.h"
 #include "host/platform/file_access.h"
-#include "host/road/scanner_name.h"
+#include "common/scanner_name.h"
 #include "host/road/scanner_process.h"
 
 namespace velmir::host {
@@ -34,7 +34,7 @@ spawned_road::~spawned_road() {
   for (const running_scanner& scanner : running_) reap(scanner.pid);
 }
 
-std::string spawned_road::alias_path(std::size_t index) const { return alias_of(alias_dir_, index); }
+std::string spawned_road::alias_path(std::size_t index) const { return common::alias_of(alias_dir_, index); }
 
 // The alias is a symbolic link to the source as an absolute path (on
 // Windows first a hard link: see platform::make_alias). A source that does
@@ -46,7 +46,7 @@ std::string spawned_road::scanner_name_for(std::size_t index) {
   const std::string& source = sources_[index];
   job& aliased = jobs_[index];
   std::string alias = alias_path(index);
-  if (!is_named_by_alias(source, alias) && scanner_takes_whole(source)) return source;
+  if (!common::is_named_by_alias(source, alias) && scanner_takes_whole(source)) return source;
   // A start that waited for a free process tries again with the same alias.
   if (aliased.alias_made) return alias;
   std::string target = source;

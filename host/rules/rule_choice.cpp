@@ -8,7 +8,7 @@
 #include "host/places/program_places.h"
 #include "host/platform/file_access.h"
 #include "host/road/rule_check.h"
-#include "host/rules/rule_discovery.h"
+#include "common/rule_discovery.h"
 #include "host/rules/rule_join.h"
 #include "host/rules/rule_packs.h"
 #include "scanner/rule_run.h"
@@ -82,7 +82,7 @@ result<rule_choice> choose_rules(const host_options& options, const std::string&
   // A folder is never a rule file: every argument is a path.
   choice.paths = {options.rules};
   choice.paths.insert(choice.paths.end(), options.paths.begin(), options.paths.end());
-  if (const auto found = nearest_rule_file(path_of(current_folder))) {
+  if (const auto found = common::nearest_rule_file(path_of(current_folder))) {
     choice.files = {utf8_of(*found)};
     return choice;
   }

@@ -1,3 +1,7 @@
+// host/rules/: which rules a run checks against: the rule file named, the
+// packs and files of --rules joined into one, the nearest rule file found
+// upward (common/rule_discovery.h), or the default pack.
+//
 // The rules of one run, from the command line: the packs and files of
 // --rules; else, when the first argument is a folder, the nearest rule
 // file found upward or the default pack; else the first argument, the

@@ -15,7 +15,7 @@
 
 #include "filter/host_interface.h"
 #include "host/services/block_table.h"
-#include "host/capture/capture_positions.h"
+#include "common/capture_positions.h"
 #include "host/services/file_table.h"
 #include "host/error/host_error.h"
 #include "host/capture/memory_captures.h"
@@ -37,7 +37,7 @@ struct host_context {
   block_table blocks;
   std::string capture_path;        // where run_program put the capture of this RUN
   int16_t capture_handle = -1;     // the filter's handle of that capture while it is open
-  capture_positions positions;     // the report lines of the capture as served
+  common::capture_positions positions;     // the report lines of the capture as served
   std::vector<host_error> errors;  // host errors of the RUN in progress, in order
   bool stop = false;               // no further RUN: the scanner cannot start
   bool out_of_memory = false;      // a service of the RUN in progress could not allocate

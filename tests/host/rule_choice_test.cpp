@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/rules/rule_discovery.h"
+#include "common/rule_discovery.h"
 #include "host/rules/rule_packs.h"
 #include "scanner/rules/rule_loader.h"
 #include "support/rule_file.h"
@@ -61,13 +61,13 @@ class RuleChoice : public ::testing::Test {
 TEST_F(RuleChoice, TheNearestRuleFileUpwardVelmirIniFirst) {
   root.write("VELMIR.INI", "");
   root.write("deep/.velmir.ini", "");
-  EXPECT_EQ(nearest_rule_file(root / "deep/er"), root / "deep/.velmir.ini");
+  EXPECT_EQ(common::nearest_rule_file(root / "deep/er"), root / "deep/.velmir.ini");
   root.write("deep/VELMIR.INI", "");
-  EXPECT_EQ(nearest_rule_file(root / "deep/er"), root / "deep/VELMIR.INI");
-  EXPECT_EQ(nearest_rule_file(root / "src"), root / "VELMIR.INI");
+  EXPECT_EQ(common::nearest_rule_file(root / "deep/er"), root / "deep/VELMIR.INI");
+  EXPECT_EQ(common::nearest_rule_file(root / "src"), root / "VELMIR.INI");
   // A folder of that name is no rule file.
   std::filesystem::create_directories(root / "src/VELMIR.INI");
-  EXPECT_EQ(nearest_rule_file(root / "src"), root / "VELMIR.INI");
+  EXPECT_EQ(common::nearest_rule_file(root / "src"), root / "VELMIR.INI");
 }
 
 TEST_F(RuleChoice, TheOldFormKeepsItsMeaning) {
@@ -91,7 +91,7 @@ TEST_F(RuleChoice, AFolderFirstIsCheckedWithTheRuleFileFoundUpward) {
 }
 
 TEST_F(RuleChoice, AFolderFirstWithoutARuleFileUpwardGetsTheDefaultPackAndANote) {
-  if (nearest_rule_file(root / "deep")) GTEST_SKIP() << "a rule file lies above the scratch folder";
+  if (common::nearest_rule_file(root / "deep")) GTEST_SKIP() << "a rule file lies above the scratch folder";
   const auto choice = choose_rules(with({}, root / "src", {}), root / "deep");
   ASSERT_TRUE(choice.ok()) << choice.error().message();
   EXPECT_EQ(choice.value().files, std::vector<std::string>{root / "packs/c-unsafe.ini"});

@@ -1,10 +1,10 @@
-#include "host/capture/capture_positions.h"
+#include "common/capture_positions.h"
 
 #include <algorithm>
 
 #include "filter/capture_reader.h"
 
-namespace velmir::host {
+namespace velmir::common {
 namespace {
 
 // The filter's cut: a line that reaches line_limit characters keeps its
@@ -160,4 +160,4 @@ report_position capture_positions::place_of(int16_t posted_line, int16_t posted_
           agrees ? std::move(place.message_with_separator) : std::string()};
 }
 
-}  // namespace velmir::host
+}  // namespace velmir::common

@@ -1,8 +1,8 @@
-#include "host/walk/allow_marker.h"
+#include "common/allow_marker.h"
 
 #include <gtest/gtest.h>
 
-namespace velmir::host {
+namespace velmir::common {
 namespace {
 
 }  // namespace
@@ -110,4 +110,4 @@ TEST(AllowMarker, OneWrittenForARuleReadsBackAsThatRule) {
 }
 
 }  // namespace
-}  // namespace velmir::host
+}  // namespace velmir::common

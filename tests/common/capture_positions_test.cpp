@@ -1,11 +1,11 @@
-#include "host/capture/capture_positions.h"
+#include "common/capture_positions.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace velmir::host {
+namespace velmir::common {
 namespace {
 
 struct posted_and_shown {
@@ -95,4 +95,4 @@ TEST(CapturePositionsBound, LinesNeverTakenAreLetGoAndTheCountStaysBounded) {
 }
 
 }  // namespace
-}  // namespace velmir::host
+}  // namespace velmir::common

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace velmir::host {
+namespace velmir::common {
 
 // Every marker begins with it.
 inline constexpr std::string_view allow_marker_tag = "velmir:";
@@ -49,4 +49,4 @@ bool in_quoted_names(const std::vector<allow_marker>& line_markers, std::int64_t
 // velmir: allow "NAME", its name escaped as allow_markers_in reads it.
 std::string allow_marker_for(std::string_view rule_name);
 
-}  // namespace velmir::host
+}  // namespace velmir::common

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace velmir::host {
+namespace velmir::common {
 
 struct report_position {
   std::int64_t line = 0;
@@ -54,4 +54,4 @@ class capture_positions {
   std::deque<read_place> waiting_;
 };
 
-}  // namespace velmir::host
+}  // namespace velmir::common

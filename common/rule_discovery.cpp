@@ -1,8 +1,8 @@
-#include "host/rules/rule_discovery.h"
+#include "common/rule_discovery.h"
 
 #include <system_error>
 
-namespace velmir::host {
+namespace velmir::common {
 
 std::optional<std::filesystem::path> nearest_rule_file(std::filesystem::path folder) {
   for (;;) {
@@ -15,4 +15,4 @@ std::optional<std::filesystem::path> nearest_rule_file(std::filesystem::path fol
   }
 }
 
-}  // namespace velmir::host
+}  // namespace velmir::common

@@ -1,9 +1,9 @@
-#include "host/walk/allow_marker.h"
+#include "common/allow_marker.h"
 
 #include <algorithm>
 #include <cctype>
 
-namespace velmir::host {
+namespace velmir::common {
 namespace {
 
 constexpr std::string_view tag = allow_marker_tag;
@@ -105,4 +105,4 @@ std::string allow_marker_for(std::string_view rule_name) {
   return marker += '"';
 }
 
-}  // namespace velmir::host
+}  // namespace velmir::common
