@@ -6,14 +6,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "host/process/child_signals.h"
 #include "host/git/git_settings.h"
+#include "host/process/child_start.h"
 #include "host/process/interrupt_guard.h"
-#include "host/process/spawn_setup.h"
 
 extern char** environ;
 
@@ -64,13 +62,6 @@ std::vector<std::string> environment_for_git() {
   }
   environment.insert(environment.end(), settings.begin(), settings.end());
   return environment;
-}
-
-std::vector<char*> pointers_to(std::vector<std::string>& strings) {
-  std::vector<char*> pointers;
-  for (std::string& text : strings) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  return pointers;
 }
 
 // Reads both pipes to their ends, output to take_output and standard error
@@ -141,39 +132,30 @@ result<git_run> run_git(const std::string& folder, const std::vector<std::string
   pipe_ends output, errors;
   if (host_status why = open_pipe(output)) return *why;
   if (host_status why = open_pipe(errors)) return *why;
-  spawn_setup setup;
-  // The host blocks its cleanup signals; git must get them as it would
-  // have from the host's own start.
-  sigset_t no_signals;
-  sigemptyset(&no_signals);
-  const sigset_t defaults = interrupt_guard::signals_for_children();
-  int error = posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  if (error == 0) error = posix_spawn_file_actions_adddup2(&setup.actions, output.write, STDOUT_FILENO);
-  if (error == 0) error = posix_spawn_file_actions_adddup2(&setup.actions, errors.write, STDERR_FILENO);
-  if (error == 0) error = posix_spawnattr_setsigmask(&setup.attributes, &no_signals);
-  if (error == 0) error = posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
-  if (error == 0)
-    error = posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  if (error != 0) return errno_error("cannot prepare the start of git", error);
-
-  std::vector<std::string> words{"git", "-C", folder};
-  words.insert(words.end(), git_leading_options.begin(), git_leading_options.end());
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<std::string> environment = environment_for_git();
+  child_start start{.program = "git",
+                    .look_up_on_path = true,
+                    .arguments = {"git", "-C", folder},
+                    .environment = environment_for_git(),
+                    .input_from_null_device = true,
+                    .output_fd = output.write,
+                    .error_fd = errors.write};
+  start.arguments.insert(start.arguments.end(), git_leading_options.begin(), git_leading_options.end());
+  start.arguments.insert(start.arguments.end(), arguments.begin(), arguments.end());
   git_run run;
   run.command = "git " + arguments.front() + " in " + folder;
-  pid_t pid = -1;
-  {
+  const started_child started = [&] {
     auto lock = interrupt_guard::hold();
-    error = ::posix_spawnp(&pid, "git", &setup.actions, &setup.attributes, pointers_to(words).data(),
-                           pointers_to(environment).data());
-    if (error == 0) interrupt_guard::watch_child(pid);
-  }
-  if (error == ENOENT) {
+    const started_child child = start_child(std::move(start));
+    if (child.error == 0) interrupt_guard::watch_child(child.pid);
+    return child;
+  }();
+  if (started.preparing) return errno_error("cannot prepare the start of git", started.error);
+  if (started.error == ENOENT) {
     run.not_installed = true;
     return run;
   }
-  if (error != 0) return errno_error("cannot start git", error);
+  if (started.error != 0) return errno_error("cannot start git", started.error);
+  const pid_t pid = started.pid;
   output.close_write();
   errors.close_write();
 

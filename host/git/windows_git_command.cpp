@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "host/git/git_settings.h"
-#include "host/process/interrupt_guard.h"
-#include "host/platform/windows_command_line.h"
 #include "host/platform/windows_text.h"
+#include "host/process/interrupt_guard.h"
+#include "host/process/windows_child_start.h"
 
 namespace velmir::host {
 namespace {
@@ -113,42 +113,6 @@ host_error windows_error(const std::string& what) {
   return host_error(what + ": " + platform::last_windows_error().message());
 }
 
-// Starts git with exactly the three handles as its standard streams, and
-// no other handle of the host's: a second git started meanwhile on another
-// thread must not hold this one's pipes open.
-result<owned_handle> start(const std::wstring& program, std::wstring command_line, std::wstring environment,
-                           HANDLE input, HANDLE output, HANDLE errors) {
-  SIZE_T size = 0;
-  ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-  const auto list_bytes = std::make_unique<std::byte[]>(size);
-  auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list_bytes.get());
-  if (!::InitializeProcThreadAttributeList(list, 1, 0, &size)) return windows_error("cannot prepare the start of git");
-  std::array<HANDLE, 3> handles{input, output, errors};
-  const bool listed = ::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles.data(),
-                                                  sizeof handles, nullptr, nullptr);
-  if (!listed) {
-    const host_error why = windows_error("cannot prepare the start of git");
-    ::DeleteProcThreadAttributeList(list);
-    return why;
-  }
-  STARTUPINFOEXW startup{};
-  startup.StartupInfo.cb = sizeof startup;
-  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-  startup.StartupInfo.hStdInput = input;
-  startup.StartupInfo.hStdOutput = output;
-  startup.StartupInfo.hStdError = errors;
-  startup.lpAttributeList = list;
-  PROCESS_INFORMATION started{};
-  const BOOL ok = ::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                                   CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW,
-                                   environment.data(), nullptr, &startup.StartupInfo, &started);
-  const host_status why = ok ? host_status() : windows_error("cannot start git");
-  ::DeleteProcThreadAttributeList(list);
-  if (why) return *why;
-  ::CloseHandle(started.hThread);
-  return owned_handle(started.hProcess);
-}
-
 std::string first_line_of(const std::string& text) {
   std::string line = text.substr(0, text.find('\n'));
   if (line.ends_with('\r')) line.pop_back();
@@ -185,12 +149,21 @@ result<git_run> run_git(const std::string& folder, const std::vector<std::string
   const owned_handle input(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
                                          OPEN_EXISTING, 0, nullptr));
   if (input.get() == INVALID_HANDLE_VALUE) return windows_error("cannot open NUL for git");
-  result<owned_handle> process = [&] {
+  const started_child started = [&] {
     auto lock = interrupt_guard::hold();
-    return start(*git, platform::command_line_of(words), environment_for_git(), input.get(), output->write.get(),
-                 errors->write.get());
+    return start_child({.program = *git,
+                        .arguments = std::move(words),
+                        .environment = environment_for_git(),
+                        .input = input.get(),
+                        .output = output->write.get(),
+                        .errors = errors->write.get(),
+                        .without_window = true});
   }();
-  if (!process.ok()) return process.error();
+  if (started.error) {
+    const char* what = started.preparing ? "cannot prepare the start of git" : "cannot start git";
+    return host_error(std::string(what) + ": " + started.error.message());
+  }
+  const owned_handle process(started.process);
   output->write.reset();
   errors->write.reset();
 
@@ -217,8 +190,8 @@ result<git_run> run_git(const std::string& folder, const std::vector<std::string
   // A reader that stopped early leaves git to end on a closed pipe.
   output->read.reset();
   DWORD status = 0;
-  const bool waited = ::WaitForSingleObject(process.value().get(), INFINITE) == WAIT_OBJECT_0 &&
-                      ::GetExitCodeProcess(process.value().get(), &status);
+  const bool waited = ::WaitForSingleObject(process.get(), INFINITE) == WAIT_OBJECT_0 &&
+                      ::GetExitCodeProcess(process.get(), &status);
   error_reader.join();
   if (read_problem) return *read_problem;
   if (!waited) return windows_error("cannot wait for git");

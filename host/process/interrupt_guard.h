@@ -5,9 +5,9 @@
 // Cleanup on SIGINT, SIGTERM and SIGHUP: a thread watches for them, ends the
 // running scanners, removes the private directory and then lets the signal
 // end the host as it would have. A signal that was ignored when the host
-// started stays ignored, in the host and in its scanners. On Windows
-// (windows_interrupt_guard.cpp) the same cleanup follows Ctrl-C, Ctrl-Break
-// and the closing of the console.
+// started stays ignored, in the host and in its scanners. On Windows the
+// same cleanup follows Ctrl-C, Ctrl-Break and the closing of the console
+// (interrupt_trigger.h has what each platform has of its own).
 #pragma once
 
 #include <mutex>

@@ -5,40 +5,20 @@
 #include <cstring>
 #include <ctime>
 #include <pthread.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
-#include "host/process/child_signals.h"
-#include "host/process/interrupt_guard.h"
-#include "host/process/spawn_setup.h"
-
-extern char** environ;
+#include "host/process/child_start.h"
 
 namespace velmir::host {
 
 started_scanner start_scanner(const std::string& scanner, const std::string& rules,
                               const std::string& source, int output_fd) {
-  spawn_setup setup;
-  // The host blocks the cleanup signals in all its threads; the scanner
-  // must get them with their default action again, unless they were
-  // ignored when the host started.
-  sigset_t no_signals;
-  sigemptyset(&no_signals);
-  const sigset_t defaults = interrupt_guard::signals_for_children();
-  int error = posix_spawn_file_actions_adddup2(&setup.actions, output_fd, 1);
-  if (error == 0) error = posix_spawnattr_setsigmask(&setup.attributes, &no_signals);
-  if (error == 0) error = posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
-  if (error == 0)
-    error = posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  if (error != 0) return {-1, errno_error("cannot prepare the scanner's start", error)};
-
-  std::string argument0 = scanner, argument1 = rules, argument2 = source;
-  char* arguments[] = {argument0.data(), argument1.data(), argument2.data(), nullptr};
-  pid_t pid = -1;
-  error = posix_spawn(&pid, scanner.c_str(), &setup.actions, &setup.attributes, arguments, environ);
-  if (error != 0)
-    return {-1, errno_error("cannot start the scanner " + scanner, error), error == EAGAIN};
-  return {pid, std::nullopt};
+  const started_child started =
+      start_child({.program = scanner, .arguments = {scanner, rules, source}, .output_fd = output_fd});
+  if (started.preparing) return {-1, errno_error("cannot prepare the scanner's start", started.error)};
+  if (started.error != 0)
+    return {-1, errno_error("cannot start the scanner " + scanner, started.error), started.error == EAGAIN};
+  return {started.pid, std::nullopt};
 }
 
 result<int> wait_status_of(pid_t scanner) {

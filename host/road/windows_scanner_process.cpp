@@ -4,13 +4,12 @@
 
 #include <io.h>
 
-#include <array>
 #include <map>
 #include <mutex>
 #include <vector>
 
-#include "host/platform/windows_command_line.h"
 #include "host/platform/windows_text.h"
+#include "host/process/windows_child_start.h"
 
 namespace velmir::host {
 namespace {
@@ -55,9 +54,8 @@ host_error windows_error(const std::string& what) {
 
 }  // namespace
 
-// Started directly, its command line quoted as CommandLineToArgvW reads it
-// back (never through cmd.exe), with exactly the three handles as its
-// standard streams and no other handle of the host's.
+// Standard output into the capture, standard input and error the host's
+// own, or the null device where the host has none.
 started_scanner start_scanner(const std::string& scanner, const std::string& rules,
                               const std::string& source, int output_fd) {
   owned_handle output = inheritable_copy(reinterpret_cast<HANDLE>(::_get_osfhandle(output_fd)));
@@ -67,38 +65,19 @@ started_scanner start_scanner(const std::string& scanner, const std::string& rul
   if (!errors) errors = null_device();
   if (!output || !input || !errors) return {-1, windows_error("cannot prepare the scanner's start")};
 
-  SIZE_T size = 0;
-  ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-  const auto list_bytes = std::make_unique<std::byte[]>(size);
-  auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list_bytes.get());
-  if (!::InitializeProcThreadAttributeList(list, 1, 0, &size))
-    return {-1, windows_error("cannot prepare the scanner's start")};
-  std::array<HANDLE, 3> handles{input.get(), output.get(), errors.get()};
-  if (!::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles.data(), sizeof handles,
-                                   nullptr, nullptr)) {
-    const host_error why = windows_error("cannot prepare the scanner's start");
-    ::DeleteProcThreadAttributeList(list);
-    return {-1, why};
-  }
-  STARTUPINFOEXW startup{};
-  startup.StartupInfo.cb = sizeof startup;
-  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-  startup.StartupInfo.hStdInput = input.get();
-  startup.StartupInfo.hStdOutput = output.get();
-  startup.StartupInfo.hStdError = errors.get();
-  startup.lpAttributeList = list;
   const std::wstring program = platform::wide(scanner);
-  std::wstring command_line = platform::command_line_of({program, platform::wide(rules), platform::wide(source)});
-  PROCESS_INFORMATION started{};
-  const BOOL ok = ::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                                   EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &startup.StartupInfo, &started);
-  const host_status why = ok ? host_status() : windows_error("cannot start the scanner " + scanner);
-  ::DeleteProcThreadAttributeList(list);
-  if (why) return {-1, why};
-  ::CloseHandle(started.hThread);
-  const auto pid = static_cast<pid_t>(started.dwProcessId);
+  const started_child started = start_child({.program = program,
+                                             .arguments = {program, platform::wide(rules), platform::wide(source)},
+                                             .input = input.get(),
+                                             .output = output.get(),
+                                             .errors = errors.get()});
+  if (started.error) {
+    const std::string what = started.preparing ? "cannot prepare the scanner's start" : "cannot start the scanner " + scanner;
+    return {-1, host_error(what + ": " + started.error.message())};
+  }
+  const auto pid = static_cast<pid_t>(started.id);
   const std::lock_guard<std::mutex> locked(registry_lock);
-  registry[pid] = started.hProcess;
+  registry[pid] = started.process;
   return {pid, std::nullopt};
 }
 
