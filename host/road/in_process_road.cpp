@@ -79,7 +79,8 @@ in_process_road::in_process_road(const velmir::rule_run& rules, const std::vecto
                                  std::string capture_dir, std::string alias_dir, int width,
                                  memory_captures& captures, std::size_t memory_limit,
                                  std::vector<bool> walked)
-    : rules_(rules),
+    : scan_road(sources.size()),
+      rules_(rules),
       sources_(sources),
       walked_(std::move(walked)),
       capture_dir_(std::move(capture_dir)),
@@ -241,15 +242,9 @@ bool in_process_road::skips(std::size_t index) {
   return true;
 }
 
-scan_road::outcome in_process_road::run_into(std::size_t index, const std::string& output_path) {
-  if (index >= jobs_.size())
-    return {-1,
-            host_error("the scanner was asked for file number " + std::to_string(index) + " of only " +
-                       std::to_string(jobs_.size())),
-            false};
+scan_road::outcome in_process_road::scan_into(std::size_t index, const std::string& output_path) {
   std::unique_lock<std::mutex> locked(lock_);
-  if (jobs_[index].handed_over)
-    return {-1, host_error("the scanner was asked twice for " + sources_[index]), false};
+  if (jobs_[index].handed_over) return asked_twice(sources_[index]);
   wait_for(index, locked);
   finished_scan finished = take(index, locked);
   locked.unlock();

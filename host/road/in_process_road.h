@@ -47,11 +47,11 @@ class in_process_road final : public scan_road {
   bool holds_no_marker(std::size_t index) const override {
     return index == asked_index_ && asked_marker_free_;
   }
+ private:
   // Places the capture in memory at output_path, or moves a large one's
   // file there.
-  outcome run_into(std::size_t index, const std::string& output_path) override;
+  outcome scan_into(std::size_t index, const std::string& output_path) override;
 
- private:
   struct finished_scan {
     in_process_scan scan;
     memory_captures::bytes memory;  // null when the capture went to a file

@@ -37,8 +37,28 @@ class scan_road {
   // not read it again. Asked after skips(index), before the file's run.
   virtual bool holds_no_marker(std::size_t /*index*/) const { return false; }
   // Waits for the scan of source number `index` and places its capture at
-  // output_path. Each index is asked for once, in increasing order.
-  virtual outcome run_into(std::size_t index, const std::string& output_path) = 0;
+  // output_path. Each index is asked for once, in increasing order; one
+  // past the sources is an error.
+  outcome run_into(std::size_t index, const std::string& output_path) {
+    if (index >= source_count_)
+      return {-1,
+              host_error("the scanner was asked for file number " + std::to_string(index) + " of only " +
+                         std::to_string(source_count_)),
+              false};
+    return scan_into(index, output_path);
+  }
+
+ protected:
+  explicit scan_road(std::size_t source_count) : source_count_(source_count) {}
+  // run_into for an index known to name a source.
+  virtual outcome scan_into(std::size_t index, const std::string& output_path) = 0;
+  // The outcome of a second ask for the same source.
+  static outcome asked_twice(const std::string& source) {
+    return {-1, host_error("the scanner was asked twice for " + source), false};
+  }
+
+ private:
+  const std::size_t source_count_;
 };
 
 }  // namespace velmir::host

@@ -20,7 +20,8 @@ void add_problem(host_status& problems, const host_status& problem) {
 spawned_road::spawned_road(std::string scanner, std::string rules,
                              const std::vector<std::string>& sources, std::string capture_dir,
                              std::string alias_dir, int width)
-    : scanner_(std::move(scanner)),
+    : scan_road(sources.size()),
+      scanner_(std::move(scanner)),
       rules_(std::move(rules)),
       sources_(sources),
       capture_dir_(std::move(capture_dir)),
@@ -135,15 +136,9 @@ void spawned_road::reap_one() {
   }
 }
 
-spawned_road::outcome spawned_road::run_into(std::size_t index, const std::string& output_path) {
-  if (index >= jobs_.size())
-    return {-1,
-            host_error("the scanner was asked for file number " + std::to_string(index) + " of only " +
-                       std::to_string(jobs_.size())),
-            false};
+spawned_road::outcome spawned_road::scan_into(std::size_t index, const std::string& output_path) {
   job& wanted = jobs_[index];
-  if (wanted.state == job_state::handed_over)
-    return {-1, host_error("the scanner was asked twice for " + sources_[index]), false};
+  if (wanted.state == job_state::handed_over) return asked_twice(sources_[index]);
 
   start_ahead(index);
   while (wanted.state != job_state::ended) {

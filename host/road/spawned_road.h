@@ -28,12 +28,11 @@ class spawned_road final : public scan_road {
   spawned_road(const spawned_road&) = delete;
   spawned_road& operator=(const spawned_road&) = delete;
 
-  // Waits for the scanner of sources[index], moves its capture to
-  // output_path and removes its alias. Each index is asked for once, in
-  // increasing order.
-  outcome run_into(std::size_t index, const std::string& output_path) override;
-
  private:
+  // Waits for the scanner of sources[index], moves its capture to
+  // output_path and removes its alias.
+  outcome scan_into(std::size_t index, const std::string& output_path) override;
+
   enum class job_state { waiting, running, ended, handed_over };
   struct job {
     job_state state = job_state::waiting;
