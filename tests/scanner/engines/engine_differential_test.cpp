@@ -12,12 +12,7 @@
 #include <tuple>
 #include <vector>
 
-#include "scanner/engines/engine_choice.h"
-#include "scanner/engines/hash_matcher.h"
-#include "scanner/engines/plain_matcher.h"
-#if VELMIR_HAVE_VECTORSCAN
-#include "scanner/engines/vectorscan_matcher.h"
-#endif
+#include "support/engine_table.h"
 #include "support/scratch_dir.h"
 #include "tests/scanner/engines/engine_run.h"
 
@@ -27,25 +22,9 @@ using namespace std::string_literals;
 using velmir::matcher;
 using velmir::rule_table;
 
-struct engine_kind {
-  const char* name;
-  std::function<std::unique_ptr<matcher>(const rule_table&, std::size_t source_size)> make;
-};
-
-const engine_kind engines[] = {
-    // Itself, in pieces of a long line.
-    {"plain", [](const rule_table& t, std::size_t) { return std::make_unique<velmir::plain_matcher>(t); }},
-    {"hash", [](const rule_table& t, std::size_t) { return std::make_unique<velmir::hash_matcher>(t); }},
-    {"hash holding 3 hits", [](const rule_table& t, std::size_t) { return std::make_unique<velmir::hash_matcher>(t, 3); }},
-#if VELMIR_HAVE_VECTORSCAN
-    {"vectorscan", [](const rule_table& t, std::size_t) { return velmir::vectorscan_matcher::build(t); }},
-    {"vectorscan in calls of 40 bytes", [](const rule_table& t, std::size_t) { return velmir::vectorscan_matcher::build(t, 40); }},
-    {"vectorscan holding 5 hits",
-     [](const rule_table& t, std::size_t) { return velmir::vectorscan_matcher::build(t, velmir::max_scan_window, 5); }},
-#endif
-    {"chosen",
-     [](const rule_table& t, std::size_t size) { return velmir::build_engine(velmir::engine_for(t, size), t); }},
-};
+// The plain search is among them: against itself, in pieces of a long line.
+using velmir::test::engine_maker;
+using velmir::test::engine_table;
 
 constexpr std::size_t block_sizes[] = {7, 16, 100, 1 << 20};
 
@@ -79,7 +58,7 @@ class engines_agree : public ::testing::Test {
     rule_table table = table_of(names);
     velmir::plain_matcher plain(table);
     std::string expected = velmir::testing::report_of(&plain, table, path, 1 << 20);
-    for (const engine_kind& kind : engines) {
+    for (const engine_maker& kind : engine_table) {
       std::unique_ptr<matcher> engine = kind.make(table, source.size());
       ASSERT_NE(engine, nullptr) << kind.name;
       // One engine for all block sizes: nothing may carry over between blocks.
@@ -193,7 +172,7 @@ TEST_P(made, EveryEngineStopsAtOnceWhenItsSinkSaysSo) {
   velmir::plain_matcher plain(table);
   stopping_sink all(SIZE_MAX);
   plain.scan(block, all);
-  for (const engine_kind& kind : engines) {
+  for (const engine_maker& kind : engine_table) {
     std::unique_ptr<matcher> engine = kind.make(table, block.size());
     ASSERT_NE(engine, nullptr) << kind.name;
     for (std::size_t wanted = 1; wanted <= all.taken.size(); ++wanted) {

@@ -12,15 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "scanner/engines/hash_matcher.h"
-#include "scanner/engines/plain_matcher.h"
-#if VELMIR_HAVE_VECTORSCAN
-#include "scanner/engines/vectorscan_matcher.h"
-#endif
 #include "scanner/report/output_sink.h"
 #include "scanner/report/output_stream.h"
 #include "scanner/rule_run.h"
 #include "scanner/split/split_scan.h"
+#include "support/engine_table.h"
 #include "support/rule_file.h"
 #include "support/scratch_dir.h"
 
@@ -32,18 +28,8 @@ using velmir::rule_table;
 using velmir::scan_options;
 using velmir::scan_status;
 
-struct engine_kind {
-  const char* name;
-  std::function<std::unique_ptr<matcher>(const rule_table&)> make;
-};
-
-const engine_kind engines[] = {
-    {"plain", [](const rule_table& t) { return std::make_unique<velmir::plain_matcher>(t); }},
-    {"hash", [](const rule_table& t) { return std::make_unique<velmir::hash_matcher>(t); }},
-#if VELMIR_HAVE_VECTORSCAN
-    {"vectorscan", [](const rule_table& t) { return velmir::vectorscan_matcher::build(t); }},
-#endif
-};
+using velmir::test::engine_maker;
+using velmir::test::engine_table;
 
 const std::vector<std::string> names = {"foo", "oo", "bar", "aa", "x "};
 
@@ -158,8 +144,9 @@ class SplitScan : public ::testing::Test {
     const std::string path = dir_.write("a.c", source);
     const velmir::source sources[] = {velmir::source::in_memory(path.c_str(), source),
                                       velmir::source::file(path.c_str())};
-    for (const engine_kind& kind : engines) {
-      std::unique_ptr<matcher> engine = kind.make(table_);
+    for (const engine_maker& kind : engine_table) {
+      if (!kind.as_scans_build_it) continue;
+      std::unique_ptr<matcher> engine = kind.make(table_, 0);
       ASSERT_NE(engine, nullptr) << kind.name;
       for (const velmir::source& from : sources) {
         const scan_run whole = scan_with(from, *engine, table_, {}, no_limit);
