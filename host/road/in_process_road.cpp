@@ -36,8 +36,8 @@ struct scanned_source {
 // most hold none, and finding that out here, while the file is open and in
 // the cache, runs on the workers instead of the filter's thread.
 // A regular file big enough to be worth it is scanned by `threads` threads
-// at once (read by its path again, which the split scan reads piece by
-// piece), so that one large file does not leave the other cores idle.
+// at once, all reading the one descriptor, so that one large file does not
+// leave the other cores idle.
 scanned_source scan_source(const velmir::rule_run& rules, const std::string& path, const char* name,
                            bool walked, int stop_fd, int threads, capture_sink& sink) {
   scanned_source scanned;
@@ -55,11 +55,8 @@ scanned_source scan_source(const velmir::rule_run& rules, const std::string& pat
   ssize_t got = 0;
   if (regular && walked) got = platform::read_some(fd, first_bytes, sizeof first_bytes);
   const std::string_view read(first_bytes, got < 0 ? 0 : static_cast<std::size_t>(got));
-  const velmir::scan_options split{.threads = threads};
-  const bool big = regular && threads > 1 && facts.size >= split.split_from;
   if (read_here && got >= 0 && !looks_binary(read)) {
-    scanned.result = big ? rules.scan(velmir::source::file(path.c_str(), name), sink, split)
-                         : rules.scan(velmir::source::opened(fd, read, name, stop_fd), sink);
+    scanned.result = rules.scan(velmir::source::opened(fd, read, name, stop_fd), sink, {.threads = threads});
     if (regular && !sink.empty()) {
       const result<bool> may_hold = file_may_hold(fd, allow_marker_tag, path);
       scanned.marker_free = may_hold.ok() && !may_hold.value();

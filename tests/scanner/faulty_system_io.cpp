@@ -66,6 +66,11 @@ ssize_t read_file(int fd, void* buffer, std::size_t bytes) {
   return ::read(fd, buffer, bytes);
 }
 
+ssize_t read_file_at(int fd, void* buffer, std::size_t bytes, std::size_t offset) {
+  if (plan().fails(read_call)) return errno = EIO, -1;
+  return ::pread(fd, buffer, bytes, static_cast<off_t>(offset));
+}
+
 ssize_t write_file(int fd, const void* bytes, std::size_t count) {
   if (plan().fails(write_call)) return errno = ENOSPC, -1;
   return ::write(fd, bytes, count);
