@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <string>
@@ -11,6 +12,7 @@
 #include "host/output_flush.h"
 #include "host/platform/program_start.h"
 #include "host/places/program_places.h"
+#include "host/places/scanner_on_path.h"
 #include "host/run_host.h"
 
 namespace {
@@ -19,10 +21,16 @@ using namespace velmir::host;
 
 constexpr int exit_usage = 2;
 
-// Names the filter library that the command line left out; an error when
-// the host's place is unknown. Without --scanner the scanner is velmir's
-// own, in the host's process.
+// Names the filter library that the command line left out, and the
+// scanner's path for a bare --scanner name; an error when the host's place
+// is unknown. Without --scanner the scanner is velmir's own, in the host's
+// process.
 host_status complete_places(host_options& options, const result<std::filesystem::path>& host_program) {
+  if (!options.scanner.empty()) {
+    const result<std::string> scanner = scanner_on_path(options.scanner, std::getenv("PATH"));
+    if (!scanner.ok()) return scanner.error();
+    options.scanner = scanner.value();
+  }
   if (!options.filter.empty()) return std::nullopt;
   if (!host_program.ok()) return host_program.error();
   options.filter =
