@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "host/error/host_error.h"
 #include "host/options/command_line.h"
 #include "host/services/run_messages.h"
 #include "host/print/sarif_uri.h"
@@ -20,6 +21,10 @@ class message_printer {
   // Called for every message as it is posted, in input order, so that
   // nothing of a run is held back in memory.
   virtual void write(const posted_message& message) = 0;
+  // Called for each error that the host itself reported on standard error
+  // (a folder it could not read, git's failure), for a form that lists
+  // them in its log too.
+  virtual void note_host_error(const host_error& /*error*/) {}
   // Called once after the last RUN; host_failed tells whether the host
   // itself reported an error.
   virtual void finish(bool host_failed) = 0;

@@ -81,6 +81,10 @@ class sarif_printer final : public message_printer {
     ++written_;
   }
 
+  void note_host_error(const host_error& error) override {
+    add_notification({{"level", "error"}, {"message", {{"text", error.message()}}}});
+  }
+
   void finish(bool host_failed) override {
     if (left_out_ > 0) {
       const std::string text = "the log holds the first " + std::to_string(max_results) + " of " +

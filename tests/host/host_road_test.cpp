@@ -302,19 +302,48 @@ TEST_F(HostRoad, SarifLogParsesAndHasTheFields) {
   EXPECT_EQ(invocation["toolExecutionNotifications"][0]["message"]["text"], "File not found!");
 }
 
-TEST_F(HostRoad, AFolderThatCannotBeReadMakesTheSarifRunUnsuccessful) {
-  // Root reads every folder, so the host runs as nobody then.
-  if (!can_run_as_nobody()) GTEST_SKIP() << "running as root, and " << setpriv_program << " is missing";
-  write_file(in_tree("src/a.c"), one_hit_source);
-  write_file(in_tree("src/closed/b.c"), one_hit_source);
-  ::chmod(in_tree("src/closed").c_str(), 0);
-  const program_result result = host_as_nobody({}, {"--format", "sarif", "rules.ini", "src"});
-  EXPECT_EQ(sarif_problems(result.out), std::vector<std::string>());
-  EXPECT_EQ(result.exit_status, 2);
-  EXPECT_NE(result.err.find("cannot read the folder src/closed"), std::string::npos) << result.err;
-  const nlohmann::json run = nlohmann::json::parse(result.out)["runs"][0];
-  EXPECT_EQ(run["results"].size(), 1u);
-  EXPECT_EQ(run["invocations"][0]["executionSuccessful"], false);
+// The host's own errors make the SARIF run unsuccessful and are listed in
+// its notifications, as a service shows them, word for word as on
+// standard error.
+TEST_F(HostRoad, HostErrorsAreTheSarifRunsNotifications) {
+  struct host_failure {
+    const char* what;
+    std::function<void(const std::string& src)> make;
+    bool as_nobody;  // root reads every folder
+    std::string said;
+  };
+  const host_failure failures[] = {
+      {"a folder that cannot be read",
+       [](const std::string& src) { ::chmod((src + "/closed").c_str(), 0); }, true,
+       "cannot read the folder src/closed: Permission denied"},
+      {"git's failure",
+       [](const std::string& src) {
+         ASSERT_EQ(run_program({"/usr/bin/env", "git", "init", "-q"}, {.folder = src}).exit_status, 0);
+         write_file(src + "/.git/index", "not an index\n");
+       },
+       false, "git ls-files in src: git ended with status 128: fatal: .git/index: index file smaller than expected"},
+  };
+  for (const host_failure& failure : failures) {
+    if (failure.as_nobody && !can_run_as_nobody()) {
+      std::fprintf(stderr, "skipped %s: running as root, and %s is missing\n", failure.what, setpriv_program);
+      continue;
+    }
+    std::filesystem::remove_all(in_tree("src"));
+    write_file(in_tree("src/a.c"), one_hit_source);
+    write_file(in_tree("src/closed/b.c"), one_hit_source);
+    failure.make(in_tree("src"));
+    const std::vector<std::string> arguments = {"--format", "sarif", "rules.ini", "src"};
+    const program_result result = failure.as_nobody ? host_as_nobody({}, arguments) : host(arguments);
+    ::chmod(in_tree("src/closed").c_str(), 0755);
+    EXPECT_EQ(sarif_problems(result.out), std::vector<std::string>()) << failure.what;
+    EXPECT_EQ(result.exit_status, 2) << failure.what;
+    EXPECT_EQ(result.err, "velmir-host: " + failure.said + "\n") << failure.what;
+    const nlohmann::json run = nlohmann::json::parse(result.out)["runs"][0];
+    EXPECT_EQ(run["invocations"][0]["executionSuccessful"], false) << failure.what;
+    EXPECT_EQ(run["invocations"][0]["toolExecutionNotifications"],
+              nlohmann::json::parse(R"([{"level":"error","message":{"text":")" + failure.said + R"("}}])"))
+        << failure.what;
+  }
 }
 
 TEST_F(HostRoad, AScannerThatFailsToStartStopsTheRunAndLeavesNothing) {
