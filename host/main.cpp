@@ -9,7 +9,9 @@
 
 #include "host/options/command_line.h"
 #include "host/error/host_error.h"
+#include "host/error/terminal_text.h"
 #include "host/output_flush.h"
+#include "host/platform/file_access.h"
 #include "host/platform/program_start.h"
 #include "host/places/program_places.h"
 #include "host/places/scanner_on_path.h"
@@ -54,6 +56,7 @@ int main(int argc, char** argv) {
     // was started in.
     const auto host_program = this_host_program();
     platform::use_binary_standard_streams();
+    report_errors_to_terminal(platform::is_terminal(stderr));
     const parsed_command_line parsed = parse_command_line(platform::command_line_arguments(argc, argv));
     return std::visit(
         [&host_program](const auto& outcome) -> int {
@@ -65,7 +68,8 @@ int main(int argc, char** argv) {
             std::printf("velmir-host %s\n", VELMIR_VERSION);
             return flushed_output_status();
           } else if constexpr (std::is_same_v<kind, usage_error>) {
-            std::fprintf(stderr, "velmir-host: %s (try --help)\n", outcome.message.c_str());
+            std::fprintf(stderr, "velmir-host: %s (try --help)\n",
+                         shown(outcome.message, platform::is_terminal(stderr)).c_str());
             return exit_usage;
           } else {
             host_options options = outcome;

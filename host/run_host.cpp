@@ -51,8 +51,8 @@ std::unique_ptr<message_printer> make_printer(const host_options& options) {
                                 {VELMIR_VERSION, options.sarif_category, uri_base_of_this_process(), stderr});
     case output_format::gnu: break;
   }
-  return make_gnu_printer(
-      {stdout, stderr, colored(options.color, stdout), colored(options.color, stderr)});
+  return make_gnu_printer({stdout, stderr, colored(options.color, stdout), colored(options.color, stderr),
+                           platform::is_terminal(stdout), platform::is_terminal(stderr)});
 }
 
 // What one RUN leaves behind must go back; that it was left is a fault.

@@ -35,6 +35,8 @@ struct gnu_streams {
   std::FILE* err;  // the plain texts of the gnu form
   bool color_out;  // colour the gnu form on out
   bool color_err;  // colour the gnu form on err
+  bool terminal_out = false;  // escape control bytes on out (terminal_text.h)
+  bool terminal_err = false;  // the same on err
 };
 
 std::unique_ptr<message_printer> make_gnu_printer(gnu_streams streams);

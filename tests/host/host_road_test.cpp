@@ -586,6 +586,51 @@ TEST_F(HostRoad, ProgressShowsOnATerminalAndIsErasedBeforeTheSummary) {
   }
 }
 
+// A name or a rule's text that holds a terminal's commands (set the
+// title, clear the screen) is shown with its control bytes spelt out on a
+// terminal, in hits, the scanner's texts and the host's own errors alike;
+// through a pipe every byte stays as it is, for the editors that read it.
+TEST_F(HostRoad, ControlBytesInNamesAndTextsAreEscapedOnATerminalOnly) {
+  const std::string title = "a\033]2;owned\a\033[2J.c", missing = "m\033[2J.c", baseline = "b\033[2J";
+  write_file(in_tree("esc.ini"), "[APIS]\ngets(=1;bad\033[2J text;fix\n[MESSAGES]\n[STRUCTURES]\n[CONSTANTS]\n[CUSTOM]\n[INTERNATIONAL]\n[WARNINGS]\n");
+  write_file(in_tree(title), "gets(x);\n");
+  struct shown_case {
+    std::vector<std::string> arguments;
+    std::string on_terminal, piped;
+  };
+  const shown_case cases[] = {
+      {{"esc.ini", title}, "a\\x1b]2;owned\\x07\\x1b[2J.c:1:1: warning: gets(,bad\\x1b[2J text. Fix: fix\r\n",
+       title + ":1:1: warning: gets(,bad\033[2J text. Fix: fix\n"},
+      {{"esc.ini", missing}, "velmir-host: m\\x1b[2J.c: File not found!\r\n",
+       "velmir-host: " + missing + ": File not found!\n"},
+      {{"--baseline", baseline, "esc.ini", title},
+       "velmir-host: cannot read the baseline b\\x1b[2J: No such file or directory\r\n",
+       "velmir-host: cannot read the baseline " + baseline + ": No such file or directory\n"},
+  };
+  for (const shown_case& tried : cases) {
+    std::vector<std::string> arguments = {HOST_PROGRAM, "--color", "never"};
+    arguments.insert(arguments.end(), tried.arguments.begin(), tried.arguments.end());
+    int terminal = -1, program_side = -1;
+    if (::openpty(&terminal, &program_side, nullptr, nullptr, nullptr) != 0)
+      GTEST_SKIP() << "no pseudo-terminal can be opened here: " << std::strerror(errno);
+    run_options onto_the_terminal = in_the_tree();
+    onto_the_terminal.stderr_fd = program_side;
+    onto_the_terminal.stdout_path = ::ptsname(terminal);
+    running_program started(arguments, onto_the_terminal);
+    ::close(program_side);
+    std::string shown;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;) shown.append(buffer, got);
+    ::close(terminal);
+    started.finish();
+    EXPECT_NE(shown.find(tried.on_terminal), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("\033]"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("\033[2J"), std::string::npos) << shown;
+    const program_result piped = run_program(arguments, in_the_tree());
+    EXPECT_NE((piped.out + piped.err).find(tried.piped), std::string::npos) << piped.out << piped.err;
+  }
+}
+
 // What the README shows for the shipped example: the lines after its
 // command, and the status that `echo $?` prints after them.
 struct shown_run {
