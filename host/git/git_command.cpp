@@ -137,7 +137,7 @@ host_error git_run::failure() const {
 }
 
 result<git_run> run_git(const std::string& folder, const std::vector<std::string>& arguments,
-                        const git_output_taker& take_output) {
+                        const git_output_taker& take_output, const std::vector<std::string>& settings) {
   pipe_ends output, errors;
   if (host_status why = open_pipe(output)) return *why;
   if (host_status why = open_pipe(errors)) return *why;
@@ -158,6 +158,7 @@ result<git_run> run_git(const std::string& folder, const std::vector<std::string
 
   std::vector<std::string> words{"git", "-C", folder};
   words.insert(words.end(), git_leading_options.begin(), git_leading_options.end());
+  for (const std::string& setting : settings) words.insert(words.end(), {"-c", setting});
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<std::string> environment = environment_for_git();
   git_run run;

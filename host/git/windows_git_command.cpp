@@ -166,7 +166,7 @@ host_error git_run::failure() const {
 }
 
 result<git_run> run_git(const std::string& folder, const std::vector<std::string>& arguments,
-                        const git_output_taker& take_output) {
+                        const git_output_taker& take_output, const std::vector<std::string>& settings) {
   git_run run;
   run.command = "git " + arguments.front() + " in " + folder;
   const std::optional<std::wstring> git = git_on_path();
@@ -176,6 +176,10 @@ result<git_run> run_git(const std::string& folder, const std::vector<std::string
   }
   std::vector<std::wstring> words{*git, L"-C", platform::wide(folder)};
   for (const std::string_view option : git_leading_options) words.push_back(platform::wide(std::string(option)));
+  for (const std::string& setting : settings) {
+    words.push_back(L"-c");
+    words.push_back(platform::wide(setting));
+  }
   for (const std::string& argument : arguments) words.push_back(platform::wide(argument));
 
   std::optional<child_pipe> output = make_pipe();

@@ -327,6 +327,36 @@ TEST_F(HostGitDiff, TheRepositorysFileSystemMonitorCommandNeverRuns) {
   }
 }
 
+// Nor does any other command that the repository's configuration names
+// for git diff to run on the work tree: filter drivers (its attributes may
+// attach one to every file), textconv and external diff drivers.
+TEST_F(HostGitDiff, NoCommandThatTheRepositorysConfigurationNamesRuns) {
+  const std::string ran = work / "command-ran";
+  const std::string command = "touch '" + ran + "'; cat";
+  const std::string config = read_file(in_tree(".git/config"));
+  struct named_command {
+    const char* attributes;
+    std::string settings;
+  };
+  const named_command commands[] = {
+      {"* filter=evil\n", "[filter \"evil\"]\n\tclean = " + command + "\n\trequired = true\n"},
+      {"* filter=evil\n", "[filter \"evil\"]\n\tprocess = " + command + "\n"},
+      {"* filter=a.b\n", "[filter \"a.b\"]\n\tclean = " + command + "\n\tsmudge = " + command + "\n"},
+      {"* diff=evil\n", "[diff \"evil\"]\n\ttextconv = " + command + "\n"},
+      {"* diff=evil\n", "[diff \"evil\"]\n\tcommand = " + command + "\n"},
+      {"", "[diff]\n\texternal = " + command + "\n"},
+  };
+  for (const named_command& named : commands) {
+    write_file(in_tree(".git/info/attributes"), named.attributes);
+    write_file(in_tree(".git/config"), config + named.settings);
+    const program_result result = host_in({"--diff", "HEAD", rules(), "src/a.c"});
+    EXPECT_EQ(result.out, hit_at("src/a.c", 2)) << named.settings << result.err;
+    EXPECT_EQ(result.exit_status, 1) << named.settings;
+    EXPECT_FALSE(std::filesystem::exists(ran)) << "git ran " << named.settings;
+    std::filesystem::remove(ran);
+  }
+}
+
 TEST_F(HostGitDiff, ARevisionThatLooksLikeAnOptionIsAnError) {
   write_file(in_tree("--no-index"), "same\n");
   write_file(in_tree("--"), "same\n");
