@@ -217,7 +217,7 @@ int run_host(const host_options& options) {
   std::optional<velmir::rule_run> rules;
   if (in_process) rules.emplace(velmir::rule_run::load(options.rules.c_str()));
   const std::vector<host_error> problems =
-      in_process ? check_loaded_rules(*rules) : check_rule_file(options.scanner, options.rules);
+      in_process ? check_loaded_rules(*rules, options.rules) : check_rule_file(options.scanner, options.rules);
   if (!problems.empty()) {
     for (const host_error& problem : problems) report_error(problem);
     return exit_trouble;

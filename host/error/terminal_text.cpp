@@ -23,7 +23,7 @@ std::string escaped_for_terminal(std::string_view text) {
     if (c1_control) {
       append_escaped(out, byte);
       append_escaped(out, static_cast<unsigned char>(text[++at]));
-    } else if ((byte < 32 && byte != '\t') || byte == 127) {
+    } else if ((byte < 32 && byte != '\t' && byte != '\n') || byte == 127) {
       append_escaped(out, byte);
     } else if (byte == '\\') {
       out += "\\\\";

@@ -10,7 +10,7 @@
 
 namespace velmir::host {
 
-// Each byte below 32 but the tab, byte 127 and each C1 control in UTF-8
+// Each byte below 32 but the tab and the line end, byte 127 and each C1 control in UTF-8
 // (U+0080 to U+009F) as \xHH; a backslash as \\ so that the form reads back.
 std::string escaped_for_terminal(std::string_view text);
 

@@ -23,7 +23,8 @@ struct git_run {
 
   bool succeeded() const { return exited_with(0); }
   bool exited_with(int status) const;
-  // The command and how it ended, with the first line of git's own words.
+  // The command and how it ended, with git's own words (all of them that
+  // were kept).
   host_error failure() const;
 };
 

@@ -149,10 +149,11 @@ result<owned_handle> start(const std::wstring& program, std::wstring command_lin
   return owned_handle(started.hProcess);
 }
 
-std::string first_line_of(const std::string& text) {
-  std::string line = text.substr(0, text.find('\n'));
-  if (line.ends_with('\r')) line.pop_back();
-  return line.empty() ? std::string() : ": " + line;
+// All that git said, hints and all, without bytes 13 and the last line end.
+std::string words_of(std::string text) {
+  std::erase(text, '\r');
+  const std::size_t end = text.find_last_not_of('\n');
+  return end == std::string::npos ? std::string() : ": " + text.substr(0, end + 1);
 }
 
 }  // namespace
@@ -162,7 +163,7 @@ bool git_run::exited_with(int status) const { return !not_installed && wait_stat
 host_error git_run::failure() const {
   if (not_installed) return host_error(command + ": git is not installed");
   return host_error(command + ": git ended with status " + std::to_string(static_cast<unsigned>(wait_status)) +
-                    first_line_of(error_text));
+                    words_of(error_text));
 }
 
 result<git_run> run_git(const std::string& folder, const std::vector<std::string>& arguments,

@@ -51,8 +51,12 @@ std::vector<host_error> check_rule_file(const std::string& scanner, const std::s
   }
   if (platform::close_file(capture) != 0) problems.push_back(errno_error("cannot close the scanner's output"));
 
-  std::vector<host_error> messages = load_error_lines(output);
-  messages.insert(messages.end(), problems.begin(), problems.end());
+  std::vector<host_error> messages = load_error_lines(output, rules);
+  // Before any source: the user must learn that the scanner failed on no
+  // file of theirs.
+  for (const host_error& problem : problems)
+    messages.emplace_back("the scanner's check of the rule file (a run on " + std::string(platform::null_device) +
+                          ") failed: " + problem.message());
   return messages;
 }
 
