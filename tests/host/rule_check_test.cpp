@@ -35,8 +35,7 @@ TEST(RuleCheck, OnlyTheScannersLoadErrorOrAScannerThatFailsStopsTheRun) {
        {"Error.  Max Items for INI is 5000.", "Error Loading VELMIR.INI. Tried my rules.ini.",
         "cannot open the rule file my rules.ini: No such file or directory"}},
       {script("fails", "exit 4\n"), {failed_check + "the scanner ended with status 4"}},
-      {dir / "missing",
-       {failed_check + "cannot start the scanner " + dir / "missing" + ": No such file or directory"}},
+      {dir / "missing", {"cannot start the scanner " + dir / "missing" + ": No such file or directory"}},
   };
   for (const auto& tried : cases)
     EXPECT_EQ(messages_of(check_rule_file(tried.scanner, "my rules.ini")), tried.messages) << tried.scanner;
