@@ -25,9 +25,20 @@ result<changes_since> changes_since_revision(const std::string& base) {
   // base counts only the lines changed in it; the options keep the user's
   // configuration from changing the form.
   unified_diff_reader reader(changes.lines);
-  const std::vector<std::string> arguments{"diff",          "-U0",           "--no-color",    "--no-ext-diff",
-                                           "--no-textconv", "--find-renames", "--submodule=short",
-                                           "--src-prefix=a/", "--dst-prefix=b/", "--end-of-options", base, "--"};
+  std::vector<std::string> arguments{"diff",          "-U0",           "--no-color",    "--no-ext-diff",
+                                     "--no-textconv", "--find-renames", "--submodule=short",
+                                     "--src-prefix=a/", "--dst-prefix=b/"};
+  // REV... is the merge base of REV and HEAD, as in git diff REV...: a
+  // pull request's own changes, not those its target has had since.
+  const std::string_view merge_base_of = "...";
+  if (base.ends_with(merge_base_of)) {
+    const std::string revision = base.substr(0, base.size() - merge_base_of.size());
+    if (revision.empty() || revision.starts_with('-'))
+      return host_error("--diff " + base + ": REV... needs a revision before the \"...\"");
+    arguments.insert(arguments.end(), {"--merge-base", "--end-of-options", revision, "--"});
+  } else {
+    arguments.insert(arguments.end(), {"--end-of-options", base, "--"});
+  }
   const result<git_run> run =
       run_git(changes.root, arguments, [&reader](std::string_view bytes) { return reader.feed(bytes); },
               no_filters.value());

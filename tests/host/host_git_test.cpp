@@ -369,6 +369,36 @@ TEST_F(HostGitDiff, ARevisionThatLooksLikeAnOptionIsAnError) {
   EXPECT_FALSE(std::filesystem::exists(in_tree("out")));
 }
 
+// A pull request's check against its target: REV... is the merge base of
+// REV and HEAD, as in git diff, so a line that the target changed since
+// the branch left it is no change of the branch's.
+TEST_F(HostGit, DiffAgainstRevDotsGoesByTheMergeBase) {
+  git({"init", "-q", "-b", "main", "."});
+  write_file(in_tree("a.c"), "NAME old\nclean\n");
+  commit_all();
+  git({"checkout", "-q", "-b", "topic"});
+  git({"checkout", "-q", "main"});
+  write_file(in_tree("a.c"), "NAME changed on main\nclean\n");
+  commit_all("main goes on");
+  git({"checkout", "-q", "topic"});
+  write_file(in_tree("a.c"), "NAME old\nclean\nNAME new\n");
+  const struct {
+    std::string revision, out, err;
+    int status;
+  } cases[] = {
+      {"main", hit_at("a.c", 1) + hit_at("a.c", 3), "", 1},
+      {"main...", hit_at("a.c", 3), "", 1},
+      {"...", "", "velmir-host: --diff ...: REV... needs a revision before the \"...\"\n", 2},
+      {"-x...", "", "velmir-host: --diff -x...: a revision does not begin with \"-\"\n", 2},
+  };
+  for (const auto& tried : cases) {
+    const program_result result = host_in({"--diff", tried.revision, rules(), "a.c"});
+    EXPECT_EQ(result.out, tried.out) << tried.revision;
+    EXPECT_EQ(result.err, tried.err) << tried.revision;
+    EXPECT_EQ(result.exit_status, tried.status) << tried.revision;
+  }
+}
+
 TEST_F(HostGit, DiffOutsideAWorkTreeIsAnError) {
   write_file(work / "no-git/a.c", hit);
   const program_result result = host_in({"--diff", "HEAD", rules(), "a.c"}, work / "no-git");
