@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <functional>
@@ -200,6 +202,7 @@ TEST_F(SplitScan, GivesTheBytesOfOneThreadForRandomSources) {
   for (unsigned seed = 0; seed < random_sources; ++seed) expect_same_as_one_thread("seed " + std::to_string(seed), random_source(seed));
 }
 
+#ifndef _WIN32
 // Takes every byte; before the first, while most pieces are still to be
 // read, does `meddle` to the source.
 class meddling_sink final : public velmir::output_sink {
@@ -218,7 +221,7 @@ class meddling_sink final : public velmir::output_sink {
 
 // A source replaced or deleted during the scan gives the report of its old
 // content whole, as it does to one thread, from a file named and from one
-// opened already.
+// opened already. (Windows replaces or deletes no file that is open.)
 TEST_F(SplitScan, ASourceChangedDuringTheScanGivesItsOldContentWhole) {
   const std::string old_content = repeated("foo bar\n", 200);
   struct change {
@@ -251,6 +254,7 @@ TEST_F(SplitScan, ASourceChangedDuringTheScanGivesItsOldContentWhole) {
     }
   }
 }
+#endif
 
 // Through the library: the status and messages too, and the sources it does
 // not split.
