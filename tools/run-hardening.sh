@@ -146,7 +146,7 @@ host_suites+='|HostRoadRun|HostSuppressions|Baseline|HitLineText|SourceLines|Sou
 lsp_suites='ServerSession|DocumentHits|FileUri|FrameReader|TextPositions|LanguageServer'
 if cmake -S . -B build-tsan -DVELMIR_SANITIZE=thread -DBUILD_TESTING=ON >/dev/null &&
     cmake --build build-tsan -j"$jobs" --target velmir_host_unit_tests velmir_host_program_tests scanner_tests \
-      velmir_lsp_unit_tests velmir_lsp_session_tests split_scan_tests \
+      velmir_common_unit_tests velmir_lsp_unit_tests velmir_lsp_session_tests split_scan_tests \
       >build-tsan/build.log 2>&1; then
   TSAN_OPTIONS="halt_on_error=1${TSAN_OPTIONS:+:$TSAN_OPTIONS}" \
     ctest --test-dir build-tsan --output-on-failure -j"$jobs" -R "^(Cases/|Files/|Rules/)?(RuleRun|SplitScan|$host_suites|$lsp_suites)[A-Za-z]*\." || failed=1
