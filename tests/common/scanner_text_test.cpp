@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@ struct pieces_and_text {
   std::string text;
   bool cut;
 };
+
+void PrintTo(const pieces_and_text& tried, std::ostream* out) {
+  for (const std::string& piece : tried.pieces) *out << testing::PrintToString(piece) << " ";
+}
 
 class line_text_test : public testing::TestWithParam<pieces_and_text> {};
 
