@@ -1,6 +1,7 @@
 // host/process/: the host as a process among others: the interrupt guard,
-// the private directory and its removal, the stop signal, and what a child
-// process inherits (signals, descriptors) when git or a scanner starts.
+// the private directory and its removal, the stop signal, and the one
+// starter of child processes (child_start.h) that git and the scanner share,
+// with what a child inherits (signals, descriptors).
 //
 // Cleanup on SIGINT, SIGTERM and SIGHUP: a thread watches for them, ends the
 // running scanners, removes the private directory and then lets the signal
