@@ -509,7 +509,7 @@ TEST_F(HostRoad, AProcessLimitSlowsParallelRunsButCutsNothingShort) {
   if (!can_run_as_nobody()) GTEST_SKIP() << "running as root, and " << setpriv_program << " is missing";
   for (int index = 0; index < 40; ++index) write_file(in_tree("src/f" + std::to_string(index) + ".c"), "NAME\n");
   const std::string expected = host({"--jobs", "1", "rules.ini", "src"}).out;
-  for (const std::vector<std::string>& road : {std::vector<std::string>{}, {"--scanner", SCANNER_PROGRAM}}) {
+  for (const std::vector<std::string>& road : {std::vector<std::string>{}, {"--scanner", for_nobody.of(SCANNER_PROGRAM)}}) {
     std::vector<std::string> arguments = road;
     arguments.insert(arguments.end(), {"--jobs", "8", "rules.ini", "src"});
     const program_result limited = host_as_nobody({"/usr/bin/prlimit", "--nproc=6", "--"}, arguments);
