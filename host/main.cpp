@@ -42,8 +42,12 @@ int flushed_output_status() {
 
 int main(int argc, char** argv) {
   try {
-    // First of all, while the current folder is still the one the host
-    // was started in.
+    // First of all: before any file is opened, and while the current folder
+    // is still the one the host was started in.
+    if (const host_status why = platform::hold_standard_streams()) {
+      report_error(*why);
+      return exit_usage;
+    }
     const auto host_program = this_host_program();
     platform::use_binary_standard_streams();
     const parsed_command_line parsed = parse_command_line(platform::command_line_arguments(argc, argv));

@@ -505,6 +505,69 @@ TEST_F(HostRoad, ASignalIgnoredOnEntryStaysIgnoredInTheHostAndItsScanners) {
 // host's two (itself and its watch for signals) leave room for fewer
 // scanners, or scanning threads, than asked for. The scanners that cannot
 // start wait for one to end; the threads that cannot start are done without.
+// A standard stream closed at start holds the null device while the host
+// runs, so that none of its own descriptors (the watch for signals, a
+// capture, a baseline being written) takes that number.
+TEST_F(HostRoad, StandardStreamsClosedAtStartHoldTheNullDevice) {
+  const std::string scanners = work / "scanners";
+  std::filesystem::create_directories(scanners);
+  write_file(in_tree("slow.c"), "mark " + scanners + "\nsleep 30000\n");
+  const struct {
+    const char* closing;
+    std::vector<int> closed;
+  } cases[] = {{">&-", {1}}, {"<&- 2>&-", {0, 2}}, {"<&- >&- 2>&-", {0, 1, 2}}};
+  for (const auto& c : cases) {
+    running_program started({"/bin/sh", "-c", std::string("exec \"$0\" \"$@\" ") + c.closing, HOST_PROGRAM,
+                             "--scanner", FAKE_SCANNER, "rules.ini", "slow.c"},
+                            in_the_tree());
+    ASSERT_TRUE(soon([&] { return !entries_of(scanners).empty(); })) << "no scanner ran";
+    for (const int stream : c.closed) {
+      std::error_code error;
+      const auto held = std::filesystem::read_symlink("/proc/" + std::to_string(started.pid()) + "/fd/" +
+                                                      std::to_string(stream), error);
+      EXPECT_EQ(held, "/dev/null") << c.closing << ": descriptor " << stream;
+    }
+    ::kill(started.pid(), SIGTERM);
+    started.finish();
+    for (const std::string& name : entries_of(scanners)) std::filesystem::remove(scanners + "/" + name);
+  }
+}
+
+// A closed output fails as one. An output whose reader has gone ends the
+// run quietly, cleaned up, as SIGPIPE ends grep; where SIGPIPE was ignored
+// at start, the failed write is an error.
+TEST_F(HostRoad, AClosedOutputFailsAndALostReaderEndsTheRunQuietly) {
+  for (int index = 0; index < 40; ++index) write_file(in_tree("src/f" + std::to_string(index) + ".c"), "NAME\n");
+  const struct {
+    const char* name;
+    const char* shell;  // runs the host, "$0" with "$@"
+    bool lost_reader;   // standard output: a pipe whose reader has gone
+    int exit_status, signal;
+    const char* err;
+  } cases[] = {
+      {"output closed", "exec \"$0\" \"$@\" >&-", false, 2, 0,
+       "velmir-host: cannot write the output: Bad file descriptor\n"},
+      {"reader gone", "exec \"$0\" \"$@\"", true, -1, SIGPIPE, ""},
+      {"reader gone, SIGPIPE ignored", "trap '' PIPE; exec \"$0\" \"$@\"", true, 2, 0,
+       "velmir-host: cannot write the output: Broken pipe\n"},
+  };
+  for (const auto& c : cases) {
+    int reader_gone[2] = {-1, -1};
+    run_options options = in_the_tree();
+    if (c.lost_reader) {
+      ASSERT_EQ(::pipe2(reader_gone, O_CLOEXEC), 0);
+      ::close(reader_gone[0]);
+      options.stdout_fd = reader_gone[1];
+    }
+    const program_result result = run_program({"/bin/sh", "-c", c.shell, HOST_PROGRAM, "rules.ini", "src"}, options);
+    if (c.lost_reader) ::close(reader_gone[1]);
+    EXPECT_EQ(result.exit_status, c.exit_status) << c.name;
+    EXPECT_EQ(result.signal, c.signal) << c.name;
+    EXPECT_EQ(result.err, c.err) << c.name;
+    EXPECT_TRUE(entries_of(tmp.path()).empty()) << c.name << ": the host left its private directory behind";
+  }
+}
+
 TEST_F(HostRoad, AProcessLimitSlowsParallelRunsButCutsNothingShort) {
   if (!can_run_as_nobody()) GTEST_SKIP() << "running as root, and " << setpriv_program << " is missing";
   for (int index = 0; index < 40; ++index) write_file(in_tree("src/f" + std::to_string(index) + ".c"), "NAME\n");
