@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -327,6 +328,41 @@ TEST_F(HostRoad, AScannerThatFailsToStartStopsTheRunAndLeavesNothing) {
   // The check of the rule file is the scanner's first run.
   EXPECT_EQ(result.err, "velmir-host: cannot start the scanner ./broken-scanner: No such file or directory\n");
   EXPECT_EQ(result.exit_status, 2);
+}
+
+// Folders nested deeper than PATH_MAX, whose paths the system refuses whole,
+// made and filled a folder at a time; gives the deepest folder's path.
+std::string make_deeper_than_path_max(const std::string& top, const std::vector<std::pair<std::string, std::string>>& files) {
+  const std::string name(200, 'd');
+  std::string path = top;
+  int at = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  while (path.size() <= PATH_MAX + name.size()) {
+    EXPECT_EQ(::mkdirat(at, name.c_str(), 0755), 0);
+    const int next = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(at);
+    at = next;
+    path += "/" + name;
+  }
+  for (const auto& [file, bytes] : files) {
+    const int fd = ::openat(at, file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+  }
+  ::close(at);
+  return path;
+}
+
+// The walk, the test for binary files, the scan and the reread for
+// markers reach them there all the same.
+TEST_F(HostRoad, FoldersDeeperThanPathMaxAreWalked) {
+  write_file(in_tree("top/a.c"), "NAME\n");
+  const std::string deepest = make_deeper_than_path_max(
+      in_tree("top"), {{"hit.c", "  NAME\n"}, {"held.c", "NAME // velmir: allow\n"}, {"zero.o", std::string("NAME\0", 5)}});
+  const std::string shown = "top" + deepest.substr(in_tree("top").size());
+  const program_result result = host({"rules.ini", "top"});
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out, "top/a.c:1:1: warning: NAME,TEXT. Fix: FIX\n" + shown + "/hit.c:1:3: warning: NAME,TEXT. Fix: FIX\n");
+  EXPECT_EQ(result.exit_status, 1);
 }
 
 TEST_F(HostRoad, ParallelRunsGiveTheSameOutputAsOneAtATime) {
