@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
+#include <poll.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -100,6 +101,12 @@ ssize_t write_some(int fd, const void* bytes, std::size_t count) {
   do written = ::write(fd, bytes, count);
   while (written < 0 && errno == EINTR);
   return written;
+}
+
+void wait_for_input(int fd, int stop_fd) {
+  pollfd watched[] = {{fd, POLLIN, 0}, {stop_fd, POLLIN, 0}};
+  while (::poll(watched, 2, -1) < 0 && errno == EINTR) {
+  }
 }
 
 int close_file(int fd) { return ::close(fd); }

@@ -139,6 +139,9 @@ ssize_t read_at(int fd, void* buffer, std::size_t bytes, std::int64_t offset) {
 
 ssize_t write_some(int fd, const void* bytes, std::size_t count) { return ::_write(fd, bytes, clamped(count)); }
 
+// Windows has no FIFO that waits for a writer.
+void wait_for_input(int, int) {}
+
 int close_file(int fd) { return ::_close(fd); }
 
 int create_temporary(std::string& name) {

@@ -365,6 +365,37 @@ TEST_F(HostRoad, FoldersDeeperThanPathMaxAreWalked) {
   EXPECT_EQ(result.exit_status, 1);
 }
 
+// A FIFO named on the command line waits for its writer, as cat does, and
+// is read to that writer's end; the writer here comes only once the host
+// has had time to open it, and gives up when no reader comes.
+TEST_F(HostRoad, AFifoNamedOnTheCommandLineWaitsForItsWriter) {
+  ASSERT_EQ(::mkfifo(in_tree("pipe").c_str(), 0600), 0);
+  const struct {
+    const char* name;
+    std::string written;
+    std::string out;
+    int exit_status;
+  } cases[] = {
+      {"a writer with a hit", "x\n  NAME\n", "pipe:2:3: warning: NAME,TEXT. Fix: FIX\n", 1},
+      {"a writer of nothing", "", "", 0},
+  };
+  for (const auto& c : cases) {
+    running_program started({HOST_PROGRAM, "rules.ini", "pipe"}, in_the_tree());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    int writer = -1;
+    // ENXIO while the FIFO has no reader.
+    soon([&] { return (writer = ::open(in_tree("pipe").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; });
+    if (writer >= 0) {
+      EXPECT_EQ(::write(writer, c.written.data(), c.written.size()), static_cast<ssize_t>(c.written.size()));
+      ::close(writer);
+    }
+    const program_result result = started.finish();
+    EXPECT_EQ(result.out, c.out) << c.name;
+    EXPECT_EQ(result.err, "") << c.name;
+    EXPECT_EQ(result.exit_status, c.exit_status) << c.name;
+  }
+}
+
 TEST_F(HostRoad, ParallelRunsGiveTheSameOutputAsOneAtATime) {
   for (int index = 0; index < 40; ++index) {
     std::string source(static_cast<std::size_t>(index % 7), '\n');
