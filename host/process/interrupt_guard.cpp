@@ -88,7 +88,7 @@ host_status start() {
   pipe_signal_ignored_on_entry = ignored_on_entry(SIGPIPE);
   if (!pipe_signal_ignored_on_entry) sigaddset(&children_defaults, SIGPIPE);
 
-  // SIGCHLD too, so that it waits for the scan pipeline rather than be
+  // SIGCHLD too, so that it waits for the scan road rather than be
   // taken by the watching thread.
   sigset_t blocked = watched_signals;
   sigaddset(&blocked, SIGCHLD);
