@@ -22,7 +22,7 @@ class gnu_printer final : public message_printer {
       write_text(message);
   }
 
-  void finish(bool) override {}
+  host_status finish(bool) override { return std::nullopt; }
 
  private:
   void write_hit(const posted_message& hit) {
@@ -37,6 +37,7 @@ class gnu_printer final : public message_printer {
   }
 
   void write_text(const posted_message& text) {
+    if (streams_.err == nullptr) return;
     // The hits before it must show first where both streams share a terminal.
     std::fflush(streams_.out);
     if (streams_.color_err)

@@ -14,6 +14,9 @@ struct posted_message {
   std::string_view file;  // the file being checked, as given or found by the walk
   std::int64_t line = 0;  // hits only
   std::int64_t column = 0;
+  // The file's path relative to the top of the work tree, "/" between names
+  // (host/walk/file_keys.h); empty when the run needs no keys.
+  std::string_view key = {};
 };
 
 }  // namespace velmir::host
