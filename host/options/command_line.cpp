@@ -237,7 +237,7 @@ parsed_command_line parse_command_line(const std::vector<std::string>& arguments
                                                [](const output_target& target) { return target.path == standard_output_name; });
   if (to_standard_output != options.outputs.end()) {
     if (format_given && to_standard_output->format != options.format)
-      return usage_error{"--format and --output " + std::string(standard_output_name) +
+      return usage_error{"--format and --output FORMAT:" + std::string(standard_output_name) +
                          " name two forms for standard output"};
     options.format = to_standard_output->format;
     options.outputs.erase(to_standard_output);
@@ -273,8 +273,8 @@ std::string usage_text() {
          "  --filter PATH             the filter library (default: libvelmirdl.so beside\n"
          "                            the host, or the installed one)\n"
          "  --no-ignore               walk folders whole, not just what git lists in them\n"
-         "  --shard K/N               check only the K-th of N parts of the files (for CI);\n"
-         "                            auto: K and N from CI_NODE_INDEX and CI_NODE_TOTAL\n"
+         "  --shard K/N|auto          check only the K-th of N parts of the files (CI);\n"
+         "                            auto: GitLab's CI_NODE_INDEX/CI_NODE_TOTAL\n"
          "  --diff REV                report only hits on lines added or changed since the\n"
          "                            git revision REV\n"
          "  --sarif-category NAME     the SARIF run's category (automationDetails.id\n"
