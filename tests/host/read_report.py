@@ -100,7 +100,7 @@ def unescape(text, property_value):
 
 def read_github(data):
     findings = []
-    for line in data.decode("utf-8", "surrogateescape").split("\n")[:-1]:
+    for line in data.decode("utf-8", "replace").split("\n")[:-1]:
         if not line.startswith("::"):
             fail("not a workflow command: " + line)
         command, _, message = line[2:].partition("::")
