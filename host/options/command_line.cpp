@@ -295,7 +295,8 @@ std::string usage_text() {
          "in double quotes (velmir: allow \"strcpy(\" \"gets(\"), with \\\" for a quote.\n"
          "\n"
          "Exit status: 0 no hits left to report, 1 hits, 2 the scanner reported a\n"
-         "problem, a baseline could not be read or written, or the host failed.\n";
+         "problem, a baseline or an output file could not be read or written, or the\n"
+         "host failed.\n";
 }
 
 }  // namespace velmir::host
