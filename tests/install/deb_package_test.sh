@@ -21,6 +21,14 @@ expected="./usr/bin/velmir
 ./usr/share/doc/velmir/LICENSE
 ./usr/share/doc/velmir/README.md
 ./usr/share/doc/velmir/copyright
+./usr/share/doc/velmir/docs/ci.md
+./usr/share/doc/velmir/docs/development.md
+./usr/share/doc/velmir/docs/editor.md
+./usr/share/doc/velmir/docs/filter-interface.md
+./usr/share/doc/velmir/docs/guide.md
+./usr/share/doc/velmir/docs/performance.md
+./usr/share/doc/velmir/docs/scanner-library.md
+./usr/share/doc/velmir/docs/windows.md
 ./usr/share/man/man1/velmir-host.1.gz
 ./usr/share/man/man1/velmir-lsp.1.gz
 ./usr/share/man/man1/velmir.1.gz"

@@ -15,7 +15,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 failed=0
 for file in "$bindir/velmir" "$bindir/velmir-host" "$libdir/velmir/libvelmirdl.so" \
     "$bindir/velmir-lsp" "$mandir/man1/velmir-lsp.1.gz" \
-    "$mandir/man1/velmir.1.gz" "$mandir/man1/velmir-host.1.gz" "$docdir/README.md" "$docdir/LICENSE" \
+    "$mandir/man1/velmir.1.gz" "$mandir/man1/velmir-host.1.gz" "$docdir/README.md" "$docdir/docs/guide.md" "$docdir/LICENSE" \
     "$docdir/copyright"; do
   if [ ! -f "$prefix/$file" ]; then
     echo "not installed: $file" >&2
