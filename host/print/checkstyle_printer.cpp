@@ -2,7 +2,6 @@
 // <file> element per file with hits, one <error> per hit. A file's hits
 // come one after another, so each element is written as it comes.
 #include "host/print/message_printer.h"
-#include "host/print/sarif_rules.h"
 #include "host/print/xml_text.h"
 
 namespace velmir::host {
@@ -26,10 +25,7 @@ class checkstyle_printer final : public message_printer {
       std::fprintf(out_, "<error line=\"0\" severity=\"error\" message=\"%s\" source=\"velmir\"/>\n", text.c_str());
       return;
     }
-    std::string source = "velmir.";
-    if (const std::string_view section = sections_.section_of(message.text); !section.empty())
-      source.append(section).append(".");
-    source.append(split_rule_text(message.text).id);
+    const std::string source = sections_.qualified_name(message.text);
     std::fprintf(out_, "<error line=\"%lld\" column=\"%lld\" severity=\"warning\" message=\"%s\" source=\"%s\"/>\n",
                  static_cast<long long>(message.line), static_cast<long long>(message.column), text.c_str(),
                  xml_escaped(source).c_str());

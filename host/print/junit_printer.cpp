@@ -34,10 +34,7 @@ class junit_printer final : public message_printer {
     }
     const std::string_view rule = split_rule_text(message.text).id;
     const std::string place = std::to_string(message.line) + ":" + std::to_string(message.column);
-    std::string type = "velmir.";
-    if (const std::string_view section = sections_.section_of(message.text); !section.empty())
-      type.append(section).append(".");
-    type.append(rule);
+    const std::string type = sections_.qualified_name(message.text);
     cases_ += "<testcase classname=\"" + path + "\" name=\"" +
               unique_name(xml_escaped(std::string(rule) + " @" + place)) + "\" file=\"" + path + "\" line=\"" +
               std::to_string(message.line) + "\"><failure message=\"" + text + "\" type=\"" + xml_escaped(type) +

@@ -37,6 +37,18 @@ posted_message hit(std::string_view file, std::int64_t line, std::int64_t column
   return {posted_message::kind::hit, text, file, line, column, key};
 }
 
+// What the printer that make gives for a stream writes of the messages.
+template <typename printer_maker>
+std::string printed(printer_maker make, const std::vector<posted_message>& messages) {
+  captured_stream out;
+  const std::unique_ptr<message_printer> printer = make(out.file());
+  for (const posted_message& message : messages) printer->write(message);
+  EXPECT_EQ(printer->finish(false), std::nullopt);
+  return out.text();
+}
+
+const rule_sections no_sections;
+
 struct xml_case {
   std::string raw;
   std::string escaped;
@@ -75,13 +87,8 @@ TEST(GithubPrinter, OneWorkflowCommandPerMessageEscapedAsTheRunnerReadsIt) {
       {{posted_message::kind::text, "File not found!", "gone.c", 0, 0, "gone.c"},
        "::error file=gone.c::File not found!\n"},
   };
-  for (const command_case& test : cases) {
-    captured_stream out;
-    const auto printer = make_github_printer(out.file(), "");
-    printer->write(test.message);
-    EXPECT_EQ(printer->finish(false), std::nullopt);
-    EXPECT_EQ(out.text(), test.line);
-  }
+  for (const command_case& test : cases)
+    EXPECT_EQ(printed([](std::FILE* out) { return make_github_printer(out, ""); }, {test.message}), test.line);
 }
 
 TEST(GithubPrinter, ASummaryThatCannotBeWrittenIsAnError) {
@@ -110,14 +117,8 @@ TEST(GithubPrinter, TheSummaryStaysWithinItsMebibyte) {
 
 // Two rules of one name may hit one place: their cases keep apart.
 TEST(JunitPrinter, NoTwoCasesOfOneClassAndName) {
-  captured_stream out;
-  const rule_sections sections;
-  const auto printer = make_junit_printer(out.file(), sections);
-  printer->write(hit("a.c", 1, 1, "R,first"));
-  printer->write(hit("a.c", 1, 1, "R,second"));
-  printer->write(hit("b.c", 1, 1, "R,first"));
-  EXPECT_EQ(printer->finish(false), std::nullopt);
-  const std::string text = out.text();
+  const std::string text = printed([](std::FILE* out) { return make_junit_printer(out, no_sections); },
+                                   {hit("a.c", 1, 1, "R,first"), hit("a.c", 1, 1, "R,second"), hit("b.c", 1, 1, "R,first")});
   EXPECT_NE(text.find("<testsuite name=\"a.c\" tests=\"2\" failures=\"2\" errors=\"0\">"), std::string::npos) << text;
   EXPECT_NE(text.find("classname=\"a.c\" name=\"R @1:1\""), std::string::npos) << text;
   EXPECT_NE(text.find("classname=\"a.c\" name=\"R @1:1 (2)\""), std::string::npos) << text;
@@ -126,14 +127,9 @@ TEST(JunitPrinter, NoTwoCasesOfOneClassAndName) {
 }
 
 TEST(CheckstylePrinter, OneFileElementPerFileInTheOrderOfTheHits) {
-  captured_stream out;
-  const rule_sections sections;
-  const auto printer = make_checkstyle_printer(out.file(), sections);
-  printer->write(hit("a.c", 1, 2, "R,T"));
-  printer->write(hit("a.c", 3, 4, "S,U"));
-  printer->write({posted_message::kind::text, "File not found!", "b.c", 0, 0});
-  EXPECT_EQ(printer->finish(false), std::nullopt);
-  EXPECT_EQ(out.text(),
+  EXPECT_EQ(printed([](std::FILE* out) { return make_checkstyle_printer(out, no_sections); },
+                    {hit("a.c", 1, 2, "R,T"), hit("a.c", 3, 4, "S,U"),
+                     {posted_message::kind::text, "File not found!", "b.c", 0, 0}}),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<checkstyle version=\"4.3\">\n"
             "<file name=\"a.c\">\n"
             "<error line=\"1\" column=\"2\" severity=\"warning\" message=\"R,T\" source=\"velmir.R\"/>\n"
