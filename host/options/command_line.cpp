@@ -251,6 +251,10 @@ parsed_command_line parse_command_line(const std::vector<std::string>& arguments
   if (positional.empty()) return usage_error{"missing RULES and PATH"};
   if (positional.size() == 1) return usage_error{"missing PATH to check"};
   options.rules = positional.front();
+  // A report written over a file the run reads or writes would lose it.
+  for (const output_target& target : options.outputs)
+    for (const std::string* own : {&options.rules, &options.baseline, &options.write_baseline})
+      if (target.path == *own) return usage_error{"--output would write over " + target.path};
   options.paths.assign(positional.begin() + 1, positional.end());
   return options;
 }

@@ -125,6 +125,7 @@ class github_printer final : public message_printer {
                        markdown_escaped(hit.text) + " |\n");
     }
     constexpr std::string_view cut = "\n(the rest did not fit in the summary)\n";
+    if (text.size() > room) return "";
     for (const std::string& row : rows) {
       if (text.size() + row.size() + cut.size() > room) {
         if (text.size() + cut.size() <= room) text += cut;

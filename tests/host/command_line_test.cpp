@@ -173,6 +173,8 @@ TEST(CommandLine, UsageErrorsNameTheProblem) {
       {{"--output", "json:-", "--output", "sarif:-", "r", "p"}, "--output names - twice"},
       {{"--format", "gnu", "--output", "sarif:-", "r", "p"}, "--format and --output FORMAT:- name two forms"},
       {{"--output", "json:a", "--sarif-category", "c", "r", "p"}, "--sarif-category needs --format sarif"},
+      {{"--output", "json:r", "r", "p"}, "--output would write over r"},
+      {{"--output", "json:b", "--write-baseline", "b", "r", "p"}, "--output would write over b"},
       {{"--color", "yes", "r", "p"}, "--color must be auto, always or never"},
       {{"--jobs", "0", "r", "p"}, "--jobs must be a number from 1 to 256, not \"0\""},
       {{"--jobs", "257", "r", "p"}, "not \"257\""},
