@@ -29,7 +29,7 @@ struct host_options {
   output_format format = output_format::gnu;  // of standard output
   std::vector<output_target> outputs;          // the files of --output, in the order given
   color_mode color = color_mode::automatic;
-  std::string scanner;  // empty: the default, see program_places.h
+  std::string scanner;  // empty: velmir's own scanner, in this process
   std::string filter;   // empty: the default, see program_places.h
   int jobs = 0;         // 0: one per core
   bool no_ignore = false;                  // walk folders whole, git work tree or not

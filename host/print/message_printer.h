@@ -7,12 +7,13 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "host/error/host_error.h"
-#include "host/options/command_line.h"
+#include "host/options/output_forms.h"
 #include "host/print/rule_sections.h"
 #include "host/print/sarif_uri.h"
-#include "host/services/run_messages.h"
+#include "host/services/posted_message.h"
 
 namespace velmir::host {
 
