@@ -28,7 +28,8 @@ class HostForms : public HostProgram {
     write_file(in_tree("ok.c"), "nothing here\n");
   }
 
-  // The report read back by its reader, as JSON (see read_report.py).
+  // The report read back by its reader, as JSON (see read_report.py); a
+  // report that it refuses is a failure and reads as empty.
   nlohmann::json read_back(const std::string& form, const std::string& report) {
     const std::string saved = work / "report";
     write_file(saved, report);
@@ -37,7 +38,8 @@ class HostForms : public HostProgram {
     const program_result read =
         run_program({PYTHON, std::string(SOURCE_TREE) + "/tests/host/read_report.py", form}, options);
     EXPECT_EQ(read.exit_status, 0) << form << ": " << read.err << "\n" << report;
-    return read.exit_status == 0 ? nlohmann::json::parse(read.out) : nlohmann::json::object();
+    if (read.exit_status != 0) return {{"findings", nlohmann::json::array()}, {"fingerprints", nlohmann::json::array()}, {"passing", 0}};
+    return nlohmann::json::parse(read.out);
   }
 
   nlohmann::json run_and_read(const std::string& form, const std::vector<std::string>& paths, int status) {
