@@ -6,8 +6,7 @@
 // the ordinal among the hits of the file that share all three.
 #include <nlohmann/json.hpp>
 
-#include <map>
-#include <utility>
+#include <unordered_map>
 
 #include "host/gate/hit_line_text.h"
 #include "host/print/message_printer.h"
@@ -18,8 +17,8 @@ namespace {
 
 // FNV-1a, 64 bits, over the fields each ended by a byte 0, which none of
 // them holds.
-std::string fingerprint_of(std::string_view rule, std::string_view path, std::uint64_t line_hash,
-                           std::uint64_t ordinal) {
+std::uint64_t hash_of_fields(std::string_view rule, std::string_view path, std::uint64_t line_hash,
+                             std::uint64_t ordinal) {
   std::uint64_t hash = 14695981039346656037ull;
   const auto add = [&hash](std::string_view field) {
     for (const char byte : field) hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211ull;
@@ -29,8 +28,12 @@ std::string fingerprint_of(std::string_view rule, std::string_view path, std::ui
   add(path);
   add(std::to_string(line_hash));
   add(std::to_string(ordinal));
+  return hash;
+}
+
+std::string hex_of(std::uint64_t value) {
   char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(value));
   return hex;
 }
 
@@ -61,11 +64,11 @@ class gitlab_printer final : public message_printer {
     }
     const std::string_view rule = split_rule_text(message.text).id;
     const std::uint64_t hash = line_hash_of(message);
-    const std::uint64_t ordinal = ordinals_[{std::string(rule), hash}]++;
+    const std::uint64_t ordinal = ordinals_[hash_of_fields(rule, "", hash, 0)]++;
     const nlohmann::ordered_json issue = {
         {"description", message.text},
         {"check_name", rule},
-        {"fingerprint", fingerprint_of(rule, path, hash, ordinal)},
+        {"fingerprint", hex_of(hash_of_fields(rule, path, hash, ordinal))},
         {"severity", "minor"},
         {"location", {{"path", path}, {"lines", {{"begin", message.line}}}}}};
     // Bytes that are not UTF-8 become U+FFFD rather than losing the issue.
@@ -98,7 +101,9 @@ class gitlab_printer final : public message_printer {
   std::size_t issues_ = 0;
   std::string path_;    // of the hits being written
   std::string warned_;  // the last path whose lines could not be read
-  std::map<std::pair<std::string, std::uint64_t>, std::uint64_t> ordinals_;  // of path_'s hits
+  // The hits of path_ so far by the fingerprint of their rule and line
+  // alone: two that share it share both, all but once in 2^64.
+  std::unordered_map<std::uint64_t, std::uint64_t> ordinals_;
   hit_line_text lines_{true};
 };
 

@@ -1,8 +1,9 @@
 // JUnit's XML report, which CI services show as test results: one test
 // suite per file with hits, one failing test case per hit named by its
 // rule and place, and one passing test case when there is nothing to show.
-// A suite's counts stand before its cases, so the cases of one file are
-// held until the next file begins.
+// A suite's counts stand before its cases, so its cases are held until the
+// next file begins; a file with more hits than a suite holds gets more
+// suites of its name, so that memory stays small whatever the hits.
 #include <set>
 
 #include "host/print/message_printer.h"
@@ -12,6 +13,8 @@
 namespace velmir::host {
 namespace {
 
+constexpr std::size_t cases_per_suite = 1000;
+
 class junit_printer final : public message_printer {
  public:
   junit_printer(std::FILE* out, const rule_sections& sections) : out_(out), sections_(sections) {
@@ -19,11 +22,17 @@ class junit_printer final : public message_printer {
   }
 
   void write(const posted_message& message) override {
-    if (!open_ || message.file != file_) {
+    if (!open_ || message.file != file_ || failures_ + errors_ == cases_per_suite) {
+      const bool same_file = open_ && message.file == file_;
       close_suite();
+      if (!same_file) names_.clear();
       file_ = message.file;
       open_ = true;
     }
+    // Two cases can share a name only on one line, and a file's hits come
+    // in line order: the names of the lines before are not needed.
+    if (message.line != line_) names_.clear();
+    line_ = message.line;
     const std::string path = xml_escaped(file_);
     const std::string text = xml_escaped(message.text);
     if (message.type == posted_message::kind::text) {
@@ -69,7 +78,6 @@ class junit_printer final : public message_printer {
     any_suite_ = true;
     open_ = false;
     cases_.clear();
-    names_.clear();
     failures_ = errors_ = 0;
   }
 
@@ -79,7 +87,8 @@ class junit_printer final : public message_printer {
   bool open_ = false;
   bool any_suite_ = false;
   std::string cases_;  // of file_'s suite
-  std::set<std::string> names_;
+  std::set<std::string> names_;  // of the cases on line_
+  std::int64_t line_ = 0;
   std::size_t failures_ = 0, errors_ = 0;
 };
 

@@ -126,6 +126,21 @@ TEST(JunitPrinter, NoTwoCasesOfOneClassAndName) {
   EXPECT_EQ(text.find("b.c\" name=\"R @1:1 (2)\""), std::string::npos) << text;
 }
 
+// A file's cases are held until its suite's counts are known: past a
+// thousand they go out in a further suite of the file's name, so that
+// memory stays small however many hits one file has.
+TEST(JunitPrinter, AFileWithManyHitsHasSeveralSuitesOfItsName) {
+  std::vector<posted_message> hits;
+  for (int line = 1; line <= 1001; ++line) hits.push_back(hit("a.c", line / 2 + 1, 1, "R,T"));
+  const std::string text = printed([](std::FILE* out) { return make_junit_printer(out, no_sections); }, hits);
+  const std::string first = "<testsuite name=\"a.c\" tests=\"1000\" failures=\"1000\" errors=\"0\">";
+  const std::string second = "<testsuite name=\"a.c\" tests=\"1\" failures=\"1\" errors=\"0\">";
+  ASSERT_NE(text.find(first), std::string::npos) << text.substr(0, 300);
+  EXPECT_NE(text.find(second, text.find(first)), std::string::npos);
+  // Line 501 has the last case of the first suite and the one of the second.
+  EXPECT_NE(text.find("name=\"R @501:1 (2)\""), std::string::npos);
+}
+
 TEST(CheckstylePrinter, OneFileElementPerFileInTheOrderOfTheHits) {
   EXPECT_EQ(printed([](std::FILE* out) { return make_checkstyle_printer(out, no_sections); },
                     {hit("a.c", 1, 2, "R,T"), hit("a.c", 3, 4, "S,U"),
