@@ -20,12 +20,12 @@ class checkstyle_printer final : public message_printer {
       std::fprintf(out_, "<file name=\"%s\">\n", xml_escaped(file_).c_str());
       open_ = true;
     }
-    const std::string text = xml_escaped(message.text);
+    const std::string text = xml_escaped(message.whole());
     if (message.type == posted_message::kind::text) {
       std::fprintf(out_, "<error line=\"0\" severity=\"error\" message=\"%s\" source=\"velmir\"/>\n", text.c_str());
       return;
     }
-    const std::string source = sections_.qualified_name(message.text);
+    const std::string source = sections_.qualified_name(message.whole());
     std::fprintf(out_, "<error line=\"%lld\" column=\"%lld\" severity=\"warning\" message=\"%s\" source=\"%s\"/>\n",
                  static_cast<long long>(message.line), static_cast<long long>(message.column), text.c_str(),
                  xml_escaped(source).c_str());

@@ -68,11 +68,11 @@ class github_printer final : public message_printer {
     const std::string path = platform::with_slashes(std::string(message.key.empty() ? message.file : message.key));
     if (message.type == posted_message::kind::text) {
       std::fprintf(out_, "::error file=%s::%s\n", command_escaped(path, true).c_str(),
-                   command_escaped(message.text, false).c_str());
+                   command_escaped(message.whole(), false).c_str());
       ++texts_;
       return;
     }
-    const std::string_view rule = split_rule_text(message.text).id;
+    const std::string_view rule = split_rule_text(message.whole()).id;
     std::string properties = "file=" + command_escaped(path, true);
     if (message.line >= 1) properties += ",line=" + std::to_string(message.line);
     if (message.line >= 1 && message.column >= 1) {
@@ -80,12 +80,12 @@ class github_printer final : public message_printer {
       properties += ",endColumn=" + std::to_string(message.column + static_cast<std::int64_t>(rule.size()));
     }
     properties += ",title=" + command_escaped(rule, true);
-    std::fprintf(out_, "::warning %s::%s\n", properties.c_str(), command_escaped(message.text, false).c_str());
+    std::fprintf(out_, "::warning %s::%s\n", properties.c_str(), command_escaped(message.whole(), false).c_str());
     if (summary_path_.empty()) return;
     ++counts_[std::string(rule)];
     ++hits_;
     if (first_hits_.size() < summary_hits)
-      first_hits_.push_back({path, std::string(rule), std::string(message.text), message.line});
+      first_hits_.push_back({path, std::string(rule), std::string(message.whole()), message.line});
   }
 
   host_status finish(bool) override {

@@ -53,7 +53,7 @@ class gitlab_printer final : public message_printer {
       // The report has no place for them.
       if (err_ != nullptr)
         std::fprintf(err_, "velmir-host: %.*s: %.*s\n", static_cast<int>(message.file.size()), message.file.data(),
-                     static_cast<int>(message.text.size()), message.text.data());
+                     static_cast<int>(message.whole().size()), message.whole().data());
       return;
     }
     const std::string path = report_path(message);
@@ -62,11 +62,11 @@ class gitlab_printer final : public message_printer {
       ordinals_.clear();
       lines_.close();
     }
-    const std::string_view rule = split_rule_text(message.text).id;
+    const std::string_view rule = split_rule_text(message.whole()).id;
     const std::uint64_t hash = line_hash_of(message);
     const std::uint64_t ordinal = ordinals_[hash_of_fields(rule, "", hash, 0)]++;
     const nlohmann::ordered_json issue = {
-        {"description", message.text},
+        {"description", message.whole()},
         {"check_name", rule},
         {"fingerprint", hex_of(hash_of_fields(rule, path, hash, ordinal))},
         {"severity", "minor"},

@@ -34,16 +34,16 @@ class junit_printer final : public message_printer {
     if (message.line != line_) names_.clear();
     line_ = message.line;
     const std::string path = xml_escaped(file_);
-    const std::string text = xml_escaped(message.text);
+    const std::string text = xml_escaped(message.whole());
     if (message.type == posted_message::kind::text) {
       cases_ += "<testcase classname=\"" + path + "\" name=\"" + unique_name("velmir") + "\" file=\"" +
                 path + "\"><error message=\"" + text + "\" type=\"velmir\">" + text + "</error></testcase>\n";
       ++errors_;
       return;
     }
-    const std::string_view rule = split_rule_text(message.text).id;
+    const std::string_view rule = split_rule_text(message.whole()).id;
     const std::string place = std::to_string(message.line) + ":" + std::to_string(message.column);
-    const std::string type = sections_.qualified_name(message.text);
+    const std::string type = sections_.qualified_name(message.whole());
     cases_ += "<testcase classname=\"" + path + "\" name=\"" +
               unique_name(xml_escaped(std::string(rule) + " @" + place)) + "\" file=\"" + path + "\" line=\"" +
               std::to_string(message.line) + "\"><failure message=\"" + text + "\" type=\"" + xml_escaped(type) +

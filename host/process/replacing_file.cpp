@@ -9,12 +9,12 @@
 namespace velmir::host {
 namespace {
 
-std::filesystem::path path_of(const std::string& utf8) { return std::u8string(utf8.begin(), utf8.end()); }
-
 std::string folder_of(const std::string& path) {
   const std::string folder = utf8_of(path_of(path).parent_path());
   return folder.empty() ? "." : folder;
 }
+
+}  // namespace
 
 result<std::string> file_to_replace(const std::string& path, const std::string& what) {
   std::string target = path;
@@ -28,8 +28,6 @@ result<std::string> file_to_replace(const std::string& path, const std::string& 
     return host_error("cannot write " + what + " " + path + ": not a regular file");
   return target;
 }
-
-}  // namespace
 
 result<std::unique_ptr<replacing_file>> replacing_file::create(const std::string& named, const std::string& what) {
   const result<std::string> target = file_to_replace(named, what);

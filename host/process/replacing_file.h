@@ -12,12 +12,16 @@
 
 namespace velmir::host {
 
+// The file that path names, where a replacing_file for it will write: a
+// link is written through, so that it stays a link; anything but a regular
+// file is refused, as the rename would put a file in the place of a device
+// such as /dev/full, or of a pipe. what names the file in messages.
+result<std::string> file_to_replace(const std::string& path, const std::string& what);
+
 class replacing_file {
  public:
-  // what names the file in messages, such as "the baseline". A link at
-  // path is written through, so that it stays a link; anything but a
-  // regular file is refused, as the rename would put a file in the place
-  // of a device such as /dev/full, or of a pipe.
+  // what names the file in messages, such as "the baseline"; path is
+  // taken as file_to_replace takes it.
   static result<std::unique_ptr<replacing_file>> create(const std::string& path, const std::string& what);
   // Removes the temporary file unless committed.
   ~replacing_file();

@@ -34,7 +34,7 @@ class captured_stream {
 
 posted_message hit(std::string_view file, std::int64_t line, std::int64_t column, std::string_view text,
                    std::string_view key = {}) {
-  return {posted_message::kind::hit, text, file, line, column, key};
+  return {posted_message::kind::hit, text, file, line, column, {}, key};
 }
 
 // What the printer that make gives for a stream writes of the messages.
@@ -84,7 +84,7 @@ TEST(GithubPrinter, OneWorkflowCommandPerMessageEscapedAsTheRunnerReadsIt) {
       {hit("x", 1, 1, "a:b,c%d,T", "d,i:r%s p/f\r\n1.c"),
        "::warning file=d%2Ci%3Ar%25s p/f%0D%0A1.c,line=1,col=1,endColumn=4,title=a%3Ab::a:b,c%25d,T\n"},
       {hit("no key.c", 3, 0, "R,line\nbreak::x"), "::warning file=no key.c,line=3,title=R::R,line%0Abreak::x\n"},
-      {{posted_message::kind::text, "File not found!", "gone.c", 0, 0, "gone.c"},
+      {{posted_message::kind::text, "File not found!", "gone.c", 0, 0, {}, "gone.c"},
        "::error file=gone.c::File not found!\n"},
   };
   for (const command_case& test : cases)
