@@ -26,7 +26,7 @@ struct split_job {
   std::size_t piece_count;
   std::size_t piece_size;
   const matcher* engine;
-  const rule_table& table;
+  const report_rules& rules;
   piece_queue& queue;
 };
 
@@ -39,12 +39,12 @@ std::unique_ptr<chunk_reader> chunks_of(const split_job& job, std::size_t piece)
 scan_status scan_part(const split_job& job, const piece_bounds& bounds, std::size_t first_line, output_stream& out) {
   const std::size_t length = bounds.end - bounds.begin;
   if (job.from.bytes()) {
-    return scan_source_bytes(job.from.path(), job.from.bytes()->substr(bounds.begin, length), job.engine, job.table,
+    return scan_source_bytes(job.from.path(), job.from.bytes()->substr(bounds.begin, length), job.engine, job.rules,
                              out, first_line);
   }
   auto file = text_file::open_part(job.from.path(), bounds.begin, length);
   if (!file) return scan_status::read_failed;
-  return scan_text_file(*file, job.from.report_name(), job.engine, job.table, out, job.source_size, first_line);
+  return scan_text_file(*file, job.from.report_name(), job.engine, job.rules, out, job.source_size, first_line);
 }
 
 piece_end scan_piece(const split_job& job, std::size_t piece) {
@@ -109,14 +109,14 @@ scan_status split(const split_job& job, int threads) {
   throw std::bad_alloc();
 }
 
-scan_status split(const source& from, std::size_t size, const matcher* engine, const rule_table& table,
+scan_status split(const source& from, std::size_t size, const matcher* engine, const report_rules& rules,
                   output_stream& out, const scan_options& options) {
   const std::size_t piece_count = (size + options.piece_size - 1) / options.piece_size;
   const auto threads = static_cast<std::size_t>(options.threads);
   // Twice the threads: a thread that finished its piece ahead of its turn
   // goes on with another.
   piece_queue queue(out, piece_count, 2 * threads, options.held_bytes);
-  const split_job job{from, size, piece_count, options.piece_size, engine, table, queue};
+  const split_job job{from, size, piece_count, options.piece_size, engine, rules, queue};
   return split(job, static_cast<int>(std::min(threads, piece_count)));
 }
 
@@ -126,14 +126,14 @@ bool worth_splitting(std::size_t size, const scan_options& options) {
 
 using engine_for_size = std::function<const matcher*(std::size_t source_size)>;
 
-scan_status scan_split(const source& from, const engine_for_size& engine_for, const rule_table& table,
+scan_status scan_split(const source& from, const engine_for_size& engine_for, const report_rules& rules,
                        output_stream& out, const scan_options& options) {
   if (from.bytes()) {
     const std::string_view bytes = *from.bytes();
     const matcher* engine = engine_for(bytes.size());
     if (!worth_splitting(bytes.size(), options))
-      return scan_source_bytes(from.path(), bytes, engine, table, out);
-    return split(from, bytes.size(), engine, table, out, options);
+      return scan_source_bytes(from.path(), bytes, engine, rules, out);
+    return split(from, bytes.size(), engine, rules, out, options);
   }
   auto file = text_file::open(from.path());
   if (!file) return scan_status::cannot_open;
@@ -141,22 +141,22 @@ scan_status scan_split(const source& from, const engine_for_size& engine_for, co
   const std::size_t size = file->size_hint();
   const matcher* engine = engine_for(size);
   if (!worth_splitting(size, options))
-    return scan_text_file(*file, from.report_name(), engine, table, out, size);
-  return split(from, size, engine, table, out, options);
+    return scan_text_file(*file, from.report_name(), engine, rules, out, size);
+  return split(from, size, engine, rules, out, options);
 }
 
 }  // namespace
 
-scan_status scan_split(const source& from, const engine_set& engines, output_stream& out,
+scan_status scan_split(const source& from, const engine_set& engines, const report_rules& rules, output_stream& out,
                        const scan_options& options) {
   return scan_split(
-      from, [&](std::size_t size) { return engines.for_source(size); }, engines.table(), out, options);
+      from, [&](std::size_t size) { return engines.for_source(size); }, rules, out, options);
 }
 
-scan_status scan_split(const source& from, const matcher* engine, const rule_table& table, output_stream& out,
+scan_status scan_split(const source& from, const matcher* engine, const report_rules& rules, output_stream& out,
                        const scan_options& options) {
   return scan_split(
-      from, [engine](std::size_t) { return engine; }, table, out, options);
+      from, [engine](std::size_t) { return engine; }, rules, out, options);
 }
 
 }  // namespace velmir

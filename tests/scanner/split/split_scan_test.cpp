@@ -80,7 +80,8 @@ scan_run scan_with(const velmir::source& from, const matcher& engine, const rule
   sink_with_room sink(run.bytes, room);
   // A small buffer: the pieces' bytes reach the sink in many writes.
   velmir::output_stream out(sink, 32);
-  run.status = velmir::scan_split(from, &engine, table, out, options);
+  const velmir::report_rules rules(table);
+  run.status = velmir::scan_split(from, &engine, rules, out, options);
   out.flush();
   run.error = out.error();
   // Whether a failed write shows during the scan or at the last flush
