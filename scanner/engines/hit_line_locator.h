@@ -51,7 +51,6 @@ class hit_line_locator {
   line_hits hits_;
   std::string_view window_;
   hit_sink* sink_ = nullptr;
-  bool window_has_zero_byte_ = false;
   std::size_t line_index_ = 0;
   std::size_t line_start_ = 0;
   std::size_t line_end_ = 0;      // where the line's '\n' stands, or the window's end

@@ -37,4 +37,23 @@ std::size_t count_byte(std::string_view text, char byte) {
   return count;
 }
 
+std::size_t find_either_byte(std::string_view text, char one, char other) {
+  const byte_vector first = splat(static_cast<unsigned char>(one));
+  const byte_vector second = splat(static_cast<unsigned char>(other));
+  std::size_t at = 0;
+  // Four vectors a step: one test of the lanes for all of them.
+  for (; at + 4 * vector_bytes <= text.size(); at += 4 * vector_bytes) {
+    lane_vector found{};
+    for (std::size_t part = 0; part < 4 * vector_bytes; part += vector_bytes) {
+      const byte_vector bytes = load_vector(text.data() + at + part);
+      found |= (bytes == first) | (bytes == second);
+    }
+    if (any_lane(found)) break;
+  }
+  for (; at < text.size(); ++at) {
+    if (text[at] == one || text[at] == other) return at;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace velmir
