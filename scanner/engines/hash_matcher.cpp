@@ -145,7 +145,7 @@ void hash_matcher::cover_first_bytes() {
 }
 
 template <class Visit>
-bool hash_matcher::visit_hits_at(std::string_view text, std::size_t at, Visit& visit) const {
+inline bool hash_matcher::visit_hits_at(std::string_view text, std::size_t at, Visit& visit) const {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   std::size_t left = text.size() - at;
   std::uint64_t word = load_word(bytes + at, left);

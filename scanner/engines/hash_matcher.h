@@ -68,7 +68,7 @@ class hash_matcher final : public matcher {
   template <class Visit>
   bool for_each_hit(std::string_view text, std::size_t from, Visit&& visit) const;
   template <class Visit>
-  bool visit_hits_at(std::string_view text, std::size_t at, Visit& visit) const;
+  [[gnu::always_inline]] bool visit_hits_at(std::string_view text, std::size_t at, Visit& visit) const;
   // The rarer last step: the names of one bucket, compared whole.
   template <class Visit>
   [[gnu::noinline]] bool visit_bucket(const width_class& keyed, std::uint32_t bucket, std::uint64_t word,
