@@ -8,8 +8,10 @@ namespace velmir {
 
 namespace {
 
-// Byte-wide counters overflow after 255 additions.
-constexpr std::size_t vectors_per_round = 255;
+// Four vectors a step, their equal lanes (-1 each) summed before they reach
+// the byte-wide counters, which overflow after 255: 63 steps a round.
+constexpr std::size_t step_bytes = 4 * vector_bytes;
+constexpr std::size_t steps_per_round = 63;
 
 std::size_t sum_lanes(byte_vector counters) {
   std::size_t sum = 0;
@@ -24,12 +26,14 @@ std::size_t count_byte(std::string_view text, char byte) {
   const char* end = at + text.size();
   const byte_vector wanted = splat(static_cast<unsigned char>(byte));
   std::size_t count = 0;
-  while (static_cast<std::size_t>(end - at) >= vector_bytes) {
-    std::size_t round = std::min(vectors_per_round, static_cast<std::size_t>(end - at) / vector_bytes);
+  while (static_cast<std::size_t>(end - at) >= step_bytes) {
+    std::size_t round = std::min(steps_per_round, static_cast<std::size_t>(end - at) / step_bytes);
     byte_vector counters{};
-    for (std::size_t i = 0; i < round; ++i, at += vector_bytes) {
-      // A lane that compares equal is all ones, that is -1.
-      counters -= reinterpret_cast<byte_vector>(load_vector(at) == wanted);
+    for (std::size_t i = 0; i < round; ++i, at += step_bytes) {
+      const lane_vector equal = (load_vector(at) == wanted) + (load_vector(at + vector_bytes) == wanted) +
+                                (load_vector(at + 2 * vector_bytes) == wanted) +
+                                (load_vector(at + 3 * vector_bytes) == wanted);
+      counters -= reinterpret_cast<byte_vector>(equal);
     }
     count += sum_lanes(counters);
   }
