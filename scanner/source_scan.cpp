@@ -51,18 +51,19 @@ scan_status scan_blocks(line_blocks& blocks, const matcher* engine, report_line_
   std::string_view block;
   read_status status;
   while ((status = blocks.next(block)) == read_status::more) {
+    counted_lines counted;
     if (engine) {
       writer.set_first_line(next_line);
       if (!blocks.first_line_continued() && !blocks.last_line_goes_on()) {
-        engine->scan(block, writer);
+        counted = engine->scan(block, writer);
       } else {
         pieces.begin_block(blocks.repeated(), blocks.first_line_offset());
-        engine->scan(block, pieces);
+        counted = engine->scan(block, pieces);
         if (!blocks.last_line_goes_on() && !out.failed()) pieces.release();
       }
       if (out.failed()) return scan_status::write_failed;
     }
-    next_line += count_lines(block) - (blocks.last_line_goes_on() ? 1 : 0);
+    next_line += count_lines(block, counted.offset, counted.newlines) - (blocks.last_line_goes_on() ? 1 : 0);
   }
   return status == read_status::error ? scan_status::read_failed : scan_status::scanned;
 }

@@ -208,7 +208,14 @@ bool hash_matcher::for_each_hit(std::string_view text, std::size_t from, Visit&&
   return true;
 }
 
-bool hash_matcher::scan_window(std::string_view window, std::size_t first_line, hit_sink& sink) const {
+counted_lines hash_matcher::scan(std::string_view block, hit_sink& sink) const {
+  counted_lines counted;
+  scan_window(block, 0, sink, counted);
+  return counted;
+}
+
+bool hash_matcher::scan_window(std::string_view window, std::size_t first_line, hit_sink& sink,
+                               counted_lines& counted) const {
   // Per call, so that several threads can scan at once.
   hit_line_locator locator(literals_);
   locator.begin(window, first_line, sink);
@@ -226,6 +233,7 @@ bool hash_matcher::scan_window(std::string_view window, std::size_t first_line, 
     if (!scan_crowded_line(window, line, sink)) return false;
     from = line.next_start;
   }
+  counted = locator.counted();
   return locator.finish();
 }
 

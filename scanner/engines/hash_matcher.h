@@ -30,11 +30,14 @@ class hash_matcher final : public matcher {
   // through in several passes instead.
   explicit hash_matcher(const rule_table& table, std::size_t held_hits = max_held_hits);
 
-  void scan(std::string_view block, hit_sink& sink) const override { scan_window(block, 0, sink); }
+  counted_lines scan(std::string_view block, hit_sink& sink) const override;
 
   // Like scan, with the lines of `window` numbered from `first_line`. False
   // when the sink stopped it.
-  bool scan_window(std::string_view window, std::size_t first_line, hit_sink& sink) const;
+  bool scan_window(std::string_view window, std::size_t first_line, hit_sink& sink) const {
+    counted_lines counted;
+    return scan_window(window, first_line, sink, counted);
+  }
 
  private:
   // A name as its bucket holds it: up to eight bytes are compared as one
@@ -73,6 +76,7 @@ class hash_matcher final : public matcher {
   template <class Visit>
   [[gnu::noinline]] bool visit_bucket(const width_class& keyed, std::uint32_t bucket, std::uint64_t word,
                                       std::string_view text, std::size_t at, Visit& visit) const;
+  bool scan_window(std::string_view window, std::size_t first_line, hit_sink& sink, counted_lines& counted) const;
   bool scan_crowded_line(std::string_view window, const hit_line_locator::line& line, hit_sink& sink) const;
 
   literal_set literals_;

@@ -10,6 +10,7 @@ namespace velmir {
 void hit_line_locator::begin(std::string_view window, std::size_t first_line, hit_sink& sink) {
   window_ = window;
   sink_ = &sink;
+  first_line_ = first_line;
   line_index_ = first_line;
   set_line(0);
 }
