@@ -100,7 +100,9 @@ void hash_matcher::add_class(std::size_t width, const std::vector<std::uint32_t>
     return load_word(reinterpret_cast<const unsigned char*>(name.data()), name.size()) & first_bytes_mask(name.size());
   };
   auto bucket_of = [&](std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> added.bucket_shift); };
-  for (std::uint32_t literal : literals) ++added.bucket_start[bucket_of(key_hash(head_of(literal) & added.key_mask)) + 1];
+  for (std::uint32_t literal : literals) {
+    ++added.bucket_start[bucket_of(key_hash(head_of(literal) & added.key_mask)) + 1];
+  }
   for (std::size_t bucket = 0; bucket < buckets; ++bucket) {
     added.bucket_start[bucket + 1] += added.bucket_start[bucket];
   }
@@ -152,7 +154,8 @@ inline bool hash_matcher::visit_hits_at(std::string_view text, std::size_t at, V
   for (const width_class& keyed : classes_) {
     if (left < keyed.width) break;  // nor any wider class
     std::uint64_t hash = key_hash(word & keyed.key_mask);
-    if (keyed.filter.may_hold(hash) && !visit_bucket(keyed, static_cast<std::uint32_t>(hash >> keyed.bucket_shift), word, text, at, visit)) {
+    if (keyed.filter.may_hold(hash) &&
+        !visit_bucket(keyed, static_cast<std::uint32_t>(hash >> keyed.bucket_shift), word, text, at, visit)) {
       return false;
     }
   }

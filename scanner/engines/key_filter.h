@@ -1,8 +1,10 @@
-// A set of keys of up to eight bytes that may answer yes wrongly, never no
-// wrongly: a blocked Bloom filter of 2^16 bits (8 KB, well inside the
-// first-level cache), each key two bits of one 64-bit word, so that a test
-// is one load. With 4,000 keys about one test in a hundred passes wrongly,
-// against one in twenty for a filter of one bit a key.
+// The hash engine's filters: sets of keys of up to eight bytes that may
+// answer yes wrongly, never no wrongly, each of 2^16 bits (8 KB, well inside
+// the first-level cache) and one load a test. The coarse one, asked at every
+// position that may begin a hit, keeps one bit a key for the cheapest test;
+// a class's own, asked at the fewer positions that pass it, is a blocked
+// Bloom filter, each key two bits of one 64-bit word: with 4,000 keys about
+// one test in a hundred passes wrongly, against one in twenty for one bit.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,7 @@ inline std::uint64_t key_hash(std::uint64_t key) {
   return static_cast<std::uint64_t>(product >> 64) ^ static_cast<std::uint64_t>(product);
 }
 
+// The filter of a class of names, by the key's hash (key_hash).
 class key_filter {
  public:
   key_filter() : words_(std::size_t{1} << word_bits, 0) {}
@@ -41,9 +44,8 @@ class key_filter {
   std::vector<std::uint64_t> words_;
 };
 
-// The first, coarse look at every position that may begin a hit, so the
-// cheapest: the first bytes of the names, as far as `key_mask` selects
-// them from an 8-byte load, one bit each in 2^16.
+// The first, coarse look: the first bytes of the names, as far as
+// `key_mask` selects them from an 8-byte load, one bit each.
 class coarse_filter {
  public:
   explicit coarse_filter(std::uint64_t key_mask) : key_mask_(key_mask), words_(std::size_t{1} << 10, 0) {}
