@@ -4,7 +4,7 @@
 #include <new>
 #include <optional>
 
-#include "host/gate/diff_gate.h"
+#include "host/gate/diff_check.h"
 #include "host/walk/file_keys.h"
 #include "host/services/filter_library.h"
 #include "host/gate/hit_gate.h"
@@ -18,8 +18,9 @@
 #include "host/process/private_dir.h"
 #include "host/progress_line.h"
 #include "host/road/rule_check.h"
+#include "host/rules/rule_choice.h"
 #include "host/gate/run_gate.h"
-#include "host/road/scan_pipeline.h"
+#include "host/road/spawned_road.h"
 #include "host/walk/shard.h"
 #include "host/walk/source_walk.h"
 
@@ -51,8 +52,8 @@ std::unique_ptr<message_printer> make_printer(const host_options& options) {
                                 {VELMIR_VERSION, options.sarif_category, uri_base_of_this_process(), stderr});
     case output_format::gnu: break;
   }
-  return make_gnu_printer(
-      {stdout, stderr, colored(options.color, stdout), colored(options.color, stderr)});
+  return make_gnu_printer({stdout, stderr, colored(options.color, stdout), colored(options.color, stderr),
+                           platform::is_terminal(stdout), platform::is_terminal(stderr)});
 }
 
 // What one RUN leaves behind must go back; that it was left is a fault.
@@ -85,34 +86,37 @@ std::unique_ptr<scan_road> make_road(const host_options& options, const velmir::
   if (rules != nullptr)
     return std::make_unique<in_process_road>(*rules, sources.files, directory.captures(), directory.aliases(),
                                              width, captures, capture_memory_limit, sources.by_walk);
-  return std::make_unique<scan_pipeline>(options.scanner, options.rules, sources.files, directory.captures(),
+  return std::make_unique<spawned_road>(options.scanner, options.rules, sources.files, directory.captures(),
                                          directory.aliases(), width);
 }
 
 // rules: the loaded rules for the in-process road, null for a scanner
 // program. keys: each file's path relative to the top of the work tree, as
 // --diff and the baseline match it, or empty when no check needs them.
-// walk_failed: the walk already reported an error, so the run is no success.
+// The walk's errors were reported already, and make the run no success.
 run_totals check_all(const host_options& options, const velmir::rule_run* rules,
                      const filter_library& filter, const walked_sources& walked,
-                     const std::vector<std::string>& keys, const private_dir& directory, bool walk_failed,
-                     hit_gate& gate) {
+                     const std::vector<std::string>& keys, const private_dir& directory, hit_gate& gate) {
   const std::vector<std::string>& sources = walked.files;
   run_totals totals;
-  totals.host_failed = walk_failed;
+  totals.host_failed = !walked.errors.empty();
   host_context context;
   // Ends before the context, whose captures it places.
   const std::unique_ptr<scan_road> road = make_road(options, rules, walked, directory, context.captures);
   const std::unique_ptr<message_printer> printer = make_printer(options);
+  for (const host_error& walk_error : walked.errors) printer->note_host_error(walk_error);
   progress_line progress(stderr, platform::is_terminal(stderr), sources.size());
   const bool out_is_terminal = platform::is_terminal(stdout);
   context.drive_c = directory.drive_c();
-  context.pipeline = road.get();
+  context.road = road.get();
   const auto report_run_errors = [&] {
     if (context.errors.empty()) return;
     progress.erase();
-    for (const host_error& error : context.errors)
-      report_error(host_error(context.source + ": " + error.message()));
+    for (const host_error& error : context.errors) {
+      const host_error located(context.source + ": " + error.message());
+      report_error(located);
+      printer->note_host_error(located);
+    }
     totals.host_failed = true;
     context.errors.clear();
   };
@@ -151,7 +155,8 @@ run_totals check_all(const host_options& options, const velmir::rule_run* rules,
     ++totals.files_checked;
     // Its warnings of unused markers go to standard error.
     if (options.report_unused_allows) progress.erase();
-    gate.file_done(context.source, context.errors);
+    gate.file_done(context.source, keys.empty() ? std::string_view(context.source) : std::string_view(keys[index]),
+                   context.errors);
     reclaim_leftovers(context);
     report_run_errors();
     if (const host_status why = flush_both_outputs()) {
@@ -190,13 +195,32 @@ void keep_shard(shard_choice shard, walked_sources& walked, std::vector<std::str
   keys.resize(kept);
 }
 
+// The paths that name folders, which the run walks.
+std::vector<std::string> folders_among(const std::vector<std::string>& paths) {
+  std::vector<std::string> folders;
+  for (const std::string& path : paths) {
+    platform::file_facts facts;
+    if (!platform::look_at(path, platform::links::followed, facts) && facts.kind == platform::file_kind::folder)
+      folders.push_back(path);
+  }
+  return folders;
+}
+
 }  // namespace
 
-int run_host(const host_options& options) {
+int run_host(const host_options& given) {
   if (const host_status why = interrupt_guard::start()) {
     report_error(*why);
     return exit_trouble;
   }
+  const result<rule_choice> choice = choose_rules(given, platform::current_folder().value_or("."));
+  if (!choice.ok()) {
+    report_error(choice.error());
+    return exit_trouble;
+  }
+  if (choice.value().note) report_error(host_error(*choice.value().note));
+  host_options options = given;
+  options.paths = choice.value().paths;
   run_gate gate(options);
   // No scanner named: velmir's own, in this process.
   const bool in_process = options.scanner.empty();
@@ -210,11 +234,24 @@ int run_host(const host_options& options) {
     return exit_trouble;
   }
 
+  const result<std::unique_ptr<private_dir>> directory = private_dir::make();
+  if (!directory.ok()) {
+    report_error(directory.error());
+    return exit_trouble;
+  }
+  // Several rule files are joined into one in the private directory.
+  const scanner_rules chosen = one_rule_file(choice.value().files, directory.value()->path() + "/rules.ini");
+  if (!chosen.errors.empty()) {
+    for (const host_error& problem : chosen.errors) report_error(problem);
+    return exit_trouble;
+  }
+  options.rules = chosen.file;
+
   // The rule file is read once per run of the host.
   std::optional<velmir::rule_run> rules;
   if (in_process) rules.emplace(velmir::rule_run::load(options.rules.c_str()));
   const std::vector<host_error> problems =
-      in_process ? check_loaded_rules(*rules) : check_rule_file(options.scanner, options.rules);
+      in_process ? check_loaded_rules(*rules, options.rules) : check_rule_file(options.scanner, options.rules);
   if (!problems.empty()) {
     for (const host_error& problem : problems) report_error(problem);
     return exit_trouble;
@@ -235,8 +272,10 @@ int run_host(const host_options& options) {
   // --jobs bounds the walk's probes too, so that --jobs 1 keeps to one core;
   // the in-process road's scans test the files as they read them.
   const folder_listing listing = options.no_ignore ? folder_listing::plain : folder_listing::git_listing;
+  std::vector<std::string> own_files = choice.value().files;
+  own_files.insert(own_files.end(), {options.rules, options.baseline, options.write_baseline});
   walked_sources walked =
-      walk_sources(options.paths, files_left_out_of_walks({options.rules, options.baseline, options.write_baseline}),
+      walk_sources(options.paths, files_left_out_of_walks(own_files),
                    options.jobs, listing, in_process ? binary_test::by_scan : binary_test::by_walk);
 
   // A baseline that cannot be read stops the run before anything is checked.
@@ -248,6 +287,7 @@ int run_host(const host_options& options) {
   for (const host_error& walk_error : walked.errors) report_error(walk_error);
 
   std::vector<std::string> keys;
+  baseline_check::gone_file_test gone = [](std::string_view) { return false; };
   if (options.shard || changes || gate.matches_baseline()) {
     const result<std::string> top = changes ? result<std::string>(changes->root) : top_folder_for_keys();
     if (!top.ok()) {
@@ -256,21 +296,19 @@ int run_host(const host_options& options) {
     }
     keys = keys_relative_to(top.value(), walked.files);
     if (options.shard) keep_shard(*options.shard, walked, keys);
+    if (gate.matches_baseline())
+      gone = [shard = options.shard, in_folders = gone_from_folders(top.value(), folders_among(options.paths))](
+                 std::string_view key) { return (!shard || in_shard(key, *shard)) && in_folders(key); };
   }
 
-  const result<std::unique_ptr<private_dir>> directory = private_dir::make();
-  if (!directory.ok()) {
-    report_error(directory.error());
-    return exit_trouble;
-  }
   run_totals totals = check_all(options, rules ? &*rules : nullptr, *filter.value(), walked, keys,
-                                *directory.value(), !walked.errors.empty(), *made.value());
+                                *directory.value(), *made.value());
   if (const host_status why = directory.value()->remove()) {
     report_error(*why);
     totals.host_failed = true;
   }
   const bool failed = totals.host_failed || totals.texts || !walked.errors.empty();
-  if (!gate.finish(failed)) totals.host_failed = true;
+  if (!gate.finish(failed, gone)) totals.host_failed = true;
   gate.summarize(totals.files_checked, totals.hits_reported);
 
   if (failed || totals.host_failed) return exit_trouble;

@@ -3,7 +3,7 @@
 #include <unordered_map>
 
 #include "lsp/json_rpc.h"
-#include "lsp/scanner_places.h"
+#include "lsp/scanner_positions.h"
 
 namespace velmir::lsp {
 namespace {
@@ -20,7 +20,7 @@ void append_position(std::string& out, text_position position) {
 
 std::string diagnostics_json(std::string_view text, const document_scan& scan, position_encoding encoding) {
   if (scan.hits.empty()) return "[]";
-  const scanner_places places(text);
+  const scanner_positions places(text);
   const std::vector<std::size_t> starts = line_starts(text);
   // Most hits share their rule with others: each text is escaped once.
   std::unordered_map<std::string_view, std::string> escaped;
@@ -31,8 +31,8 @@ std::string diagnostics_json(std::string_view text, const document_scan& scan, p
   };
   std::string out = "[";
   for (const document_hit& hit : scan.hits) {
-    // The rule's name is the text up to its first comma, as the host's SARIF ruleId.
-    const std::string_view name = std::string_view(hit.text).substr(0, hit.text.find(','));
+    // The rule's name is the whole text up to its first comma, as the host's SARIF ruleId.
+    const std::string_view name = std::string_view(hit.whole()).substr(0, hit.whole().find(','));
     const std::size_t start = places.offset_of(hit.line, hit.column);
     const std::size_t end = places.advance(start, name.size());
     if (out.size() > 1) out += ',';

@@ -22,18 +22,6 @@ struct rule_run::loaded_rules {
   report_rules report;
 };
 
-namespace {
-
-scan_status scan_source(const source& from, const engine_set& engines, const report_rules& rules,
-                        output_stream& out, const scan_options& options) {
-  if (from.descriptor() >= 0)
-    return scan_opened_file({from.descriptor(), *from.bytes(), from.stop_descriptor()}, from.report_name(), engines,
-                            rules, out);
-  return scan_split(from, engines, rules, out, options);
-}
-
-}  // namespace
-
 rule_run rule_run::load(const char* rules_path) {
   rule_run run;
   try {
@@ -64,7 +52,7 @@ scan_result rule_run::scan(const source& from, output_sink& sink, const scan_opt
   std::optional<output_stream> out;
   try {
     out.emplace(sink);
-    switch (scan_source(from, rules_->engines, rules_->report, *out, options)) {
+    switch (scan_split(from, rules_->engines, rules_->report, *out, options)) {
       case scan_status::scanned:
       case scan_status::write_failed:
         break;

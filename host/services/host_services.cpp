@@ -64,7 +64,7 @@ int16_t VELMIR_CALL delete_file(const char* path) {
 }
 
 int16_t VELMIR_CALL run_program(void* run_param1, void* run_param2, const char* output_path) {
-  if (run_param2 != current->pipeline ||
+  if (run_param2 != current->road ||
       reinterpret_cast<std::uintptr_t>(run_param1) != current->current_run) {
     current->errors.emplace_back("run_program: the run values are not those of this run");
     return -1;
@@ -72,7 +72,7 @@ int16_t VELMIR_CALL run_program(void* run_param1, void* run_param2, const char* 
   const dos_path_mapping mapped = map_for("run_program", output_path);
   if (!mapped.accepted()) return -1;
   current->capture_path = mapped.host_path;
-  scan_road::outcome outcome = current->pipeline->run_into(current->current_run, mapped.host_path);
+  scan_road::outcome outcome = current->road->run_into(current->current_run, mapped.host_path);
   if (outcome.problem) current->errors.push_back(std::move(*outcome.problem));
   if (outcome.could_not_start) current->stop = true;
   return outcome.status;
@@ -100,8 +100,9 @@ int16_t VELMIR_CALL post_located_message(int16_t /*kind*/, const located_message
     current->errors.emplace_back("post_located_message: a located message without its text or file");
     return 0;
   }
-  const report_position place = current->positions.place_of(message->line, message->column);
-  current->deliver({posted_message::kind::hit, message->text, current->source, place.line, place.column});
+  const report_position place = current->positions.place_of(message->line, message->column, message->text);
+  current->deliver(
+      {posted_message::kind::hit, message->text, current->source, place.line, place.column, place.whole_text});
   return 1;
 }
 
@@ -188,7 +189,7 @@ const service_table& host_services() {
 }
 
 filter_request make_request(const host_context& context, std::size_t index) {
-  return {reinterpret_cast<void*>(static_cast<std::uintptr_t>(index)), context.pipeline, nullptr,
+  return {reinterpret_cast<void*>(static_cast<std::uintptr_t>(index)), context.road, nullptr,
           host_services().data()};
 }
 

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "host/gate/baseline_check.h"
-#include "host/gate/line_hash.h"
+#include "host/gate/baseline_line_hash.h"
 
 
 namespace velmir::host {
@@ -19,7 +19,7 @@ TEST(LineHash, IsFnv1aOfTheBytesWithoutBlanksAndTabs) {
   EXPECT_EQ(hash_of_line(" \ta \t"), hash_of_line("a"));
   EXPECT_EQ(hash_of_line("f(a, b);"), hash_of_line("f(a,b);"));
   EXPECT_NE(hash_of_line("f(a,b);"), hash_of_line("f(b,a);"));
-  line_hash pieces;
+  baseline_line_hash pieces;
   pieces.add("f(a,");
   pieces.add(" b);");
   EXPECT_EQ(pieces.value(), hash_of_line("f(a,b);"));
@@ -76,7 +76,9 @@ TEST(BaselineCheck, CountsAsLargeAsTheyComeAddUpWithoutWrapping) {
       "velmir baseline 1\na.c\tR\t0000000000000001\t" + most + "\t1:1\na.c\tR\t0000000000000002\t" + most + "\t1:1\n",
       "b");
   ASSERT_TRUE(parsed.ok()) << parsed.error().message();
-  EXPECT_EQ(baseline_check(parsed.value()).unmatched(), std::numeric_limits<std::int64_t>::max());
+  baseline_check check(parsed.value());
+  ASSERT_FALSE(check.file_done("a.c", "a.c"));
+  EXPECT_EQ(check.unmatched([](std::string_view) { return false; }), std::numeric_limits<std::int64_t>::max());
 }
 
 struct corruption {
