@@ -47,9 +47,11 @@ struct run_options {
   std::vector<std::string> env{};    // NAME=VALUE, each in place of NAME in this process's environment
   std::string stdin_path = "/dev/null";
   std::string stdout_path{};         // standard output goes there, not read back; empty: captured
+  int stdout_fd = -1;                // standard output goes there, not read back; -1: as stdout_path says
   int stderr_fd = -1;                // standard error goes there, not read back; -1: captured
   std::string capture_folder{};      // holds the files "stdout" and "stderr"; empty: one of the run's own
   bool as_nobody = false;            // see as_nobody()
+  std::string nobody = "nobody";     // the user as_nobody runs it as
   std::chrono::seconds deadline{60};
 };
 
@@ -67,12 +69,15 @@ class running_program {
   explicit running_program(std::vector<std::string> argv, run_options options = {})
       : options_(std::move(options)), program_(argv.at(0)) {
     if (options_.capture_folder.empty()) options_.capture_folder = own_captures_.emplace().path();
-    if (options_.as_nobody) argv = as_nobody(std::move(argv));
+    if (options_.as_nobody) argv = as_nobody(std::move(argv), options_.nobody);
     const std::string out_path = options_.stdout_path.empty() ? stdout_capture() : options_.stdout_path;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, options_.stdin_path.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (options_.stdout_fd >= 0)
+      posix_spawn_file_actions_adddup2(&actions, options_.stdout_fd, 1);
+    else
+      posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (options_.stderr_fd >= 0)
       posix_spawn_file_actions_adddup2(&actions, options_.stderr_fd, 2);
     else
@@ -131,7 +136,7 @@ class running_program {
     finished_ = true;
     if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-    if (options_.stdout_path.empty()) result.out = read_file(stdout_capture());
+    if (options_.stdout_path.empty() && options_.stdout_fd < 0) result.out = read_file(stdout_capture());
     if (options_.stderr_fd < 0) result.err = read_file(stderr_capture());
     return result;
   }
