@@ -18,10 +18,8 @@ namespace {
 
 using velmir::filter::capture_read_size;
 using velmir::filter::capture_reader;
+using velmir::filter::read_buffer_size;
 using velmir_test::fake_host;
-
-// The filter's read buffer: a refill uses its first 7000 bytes.
-constexpr std::size_t read_buffer_size = 8192;
 
 struct agreement_case {
   const char* name;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "capture_reader.h"
 #include "fake_host.h"
 #include "host_interface.h"
 
@@ -24,15 +25,23 @@ inline const std::string run_program = "run_program(" + pointer_text(run_param1)
                                        pointer_text(run_param2) + ", " + capture_path + ")";
 inline const std::string begin_output = "begin_output()";
 inline const std::string open_capture = "open_file(" + capture_path + ", 2)";
-inline const std::string alloc_buffer = "alloc_block(2, 8192)";
+inline const std::string alloc_buffer =
+    "alloc_block(2, " + std::to_string(velmir::filter::read_buffer_size) + ")";
 inline const std::string lock_buffer = "lock_block(7)";
-inline const std::string read_capture = "read_file(5, block, 7000)";
+inline std::string read_capture_of(int handle) {
+  return "read_file(" + std::to_string(handle) + ", block, " + std::to_string(velmir::filter::capture_read_size) +
+         ")";
+}
+inline const std::string read_capture = read_capture_of(5);
 inline const std::string unlock_buffer = "unlock_block(7)";
 inline const std::string free_buffer = "free_block(7)";
 inline const std::string close_capture = "close_file(5)";
 inline const std::string delete_capture = "delete_file(" + capture_path + ")";
 inline const std::string cannot_filter = text_post("Pelliner.DLL: Cannot filter output.");
 inline const std::string cannot_read = text_post("Pelliner.DLL: Cannot read the captured output.");
+
+// What the filter posts of an overlong line of o's.
+inline const std::string overlong_cut = std::string(velmir::filter::cut_position, 'o') + velmir::filter::cut_mark;
 
 inline std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
   std::vector<std::string> all;

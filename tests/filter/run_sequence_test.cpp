@@ -77,8 +77,7 @@ TEST_P(RunCaseTest, CallsTheHostInOrder) {
   EXPECT_EQ(host.calls, test.calls);
 }
 
-const std::string overlong = std::string(140, 'o');
-const std::string overlong_cut = std::string(125, 'o') + "......";
+const std::string overlong_line = std::string(velmir::filter::line_limit + 7, 'o');
 
 const run_case run_cases[] = {
     {"ScannerOutput", [](fake_host&) {}, scanner_output_run},
@@ -90,11 +89,11 @@ const run_case run_cases[] = {
        host.capture_handle = 0;
      },
      joined({set_up,
-             {"read_file(0, block, 7000)", text_post("one"), "read_file(0, block, 7000)"},
+             {read_capture_of(0), text_post("one"), read_capture_of(0)},
              {unlock_buffer, free_buffer, "close_file(0)", delete_capture}})},
     {"SmallRefillsOfMixedLines",
      [](fake_host& host) {
-       host.capture = std::string("=a.c~~3~~4~~text~more\n") + overlong + "\nnext\r\n" + '\0' +
+       host.capture = std::string("=a.c~~3~~4~~text~more\n") + overlong_line + "\nnext\r\n" + '\0' +
                       "never\n";
        host.chunk_sizes = std::vector<std::size_t>(20, 100);
      },

@@ -39,8 +39,7 @@ const std::vector<std::string> report_run = joined({
     released,
 });
 
-const std::string overlong_capture = std::string(200, 'o') + "\nnext\n";
-const std::string overlong_cut = std::string(125, 'o') + "......";
+const std::string overlong_capture = std::string(velmir::filter::line_limit + 67, 'o') + "\nnext\n";
 
 // A run that gets its buffer, does the given reading and posting, and gives
 // everything back.
@@ -49,8 +48,8 @@ std::vector<std::string> run_reading(const std::vector<std::string>& reading) {
 }
 
 // Every way a read can fail to give a byte count: a negative one, or more
-// than the 7000 asked for.
-const int16_t failed_read_results[] = {-1, -32768, 7001, 32767};
+// than it asked for.
+const int16_t failed_read_results[] = {-1, -32768, velmir::filter::capture_read_size + 1, 32767};
 
 struct failure_case {
   const char* name;
