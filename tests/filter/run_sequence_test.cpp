@@ -231,9 +231,20 @@ TEST_P(RunTest, RequestWithoutTableCallsNothing) {
   EXPECT_EQ(entry.run(nullptr), 1);
 }
 
-TEST_P(RunTest, WepAlwaysReturnsOne) {
+// A host calls WEP when it unloads the library, which may be between runs:
+// WEP calls no service, and the next run is whole.
+TEST_P(RunTest, WepCallsNoServiceAndLeavesTheNextRunWhole) {
+  fake_host host;
+  host.capture = scanner_output;
+  const filter_request request = request_for(host);
+  ASSERT_EQ(entry.run(&request), 1);
+  host.calls.clear();
   for (int16_t exit_type : {int16_t{0}, int16_t{1}, int16_t{-1}, int16_t{32767}})
     EXPECT_EQ(entry.wep(exit_type), 1) << "exit type " << exit_type;
+  EXPECT_TRUE(host.calls.empty());
+  host.capture = scanner_output;
+  EXPECT_EQ(entry.run(&request), 1);
+  EXPECT_EQ(host.calls, scanner_output_run);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, RunTest, ::testing::ValuesIn(drivers),
