@@ -6,8 +6,10 @@
 #include <map>
 #include <sstream>
 
-namespace velmir::host {
+namespace velmir::test {
 namespace {
+
+using namespace velmir::host;
 
 host_options options_of(const std::vector<std::string>& arguments) {
   const parsed_command_line parsed = parse_command_line(arguments);
@@ -202,11 +204,11 @@ TEST(CommandLine, UsageErrorsNameTheProblem) {
   }
 }
 
-}  // namespace
 // A terminal of 80 columns shows the help without wrapping it.
 TEST(CommandLine, TheHelpFitsInEightyColumns) {
   std::istringstream lines(usage_text());
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
 }
 
-}  // namespace velmir::host
+}  // namespace
+}  // namespace velmir::test

@@ -13,11 +13,10 @@
 #include "host_error_printing.h"
 #include "support/scratch_dir.h"
 
-namespace velmir::host {
+namespace velmir::test {
 namespace {
 
-using test::scratch_dir;
-using test::write_file;
+using namespace velmir::host;
 
 template <typename function>
 function slot(int number) {
@@ -271,4 +270,4 @@ TEST_F(HostServices, RunProgramOfAScannerThatCannotStartStopsTheHost) {
 }
 
 }  // namespace
-}  // namespace velmir::host
+}  // namespace velmir::test

@@ -10,8 +10,10 @@
 #include "sarif_check.h"
 #include "support/scratch_dir.h"
 
-namespace velmir::host {
+namespace velmir::test {
 namespace {
+
+using namespace velmir::host;
 
 // A FILE* whose bytes the test can read afterwards.
 class memory_stream {
@@ -294,4 +296,4 @@ TEST_F(SarifPrinter, BytesThatAreNotUtf8AreReplaced) {
 }
 
 }  // namespace
-}  // namespace velmir::host
+}  // namespace velmir::test

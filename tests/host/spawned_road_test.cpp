@@ -11,11 +11,10 @@
 #include "process_watch.h"
 #include "support/scratch_dir.h"
 
-namespace velmir::host {
+namespace velmir::test {
 namespace {
 
-using test::scratch_dir;
-using test::write_file;
+using namespace velmir::host;
 
 class SpawnedRoad : public ::testing::Test {
  protected:
@@ -228,4 +227,4 @@ TEST_F(SpawnedRoad, AScannerThatDiesOfTheHostsInterruptEndsTheHostAsInterrupted)
 }
 
 }  // namespace
-}  // namespace velmir::host
+}  // namespace velmir::test
