@@ -11,7 +11,7 @@
 #include "fake_host.h"
 #include "host_interface.h"
 
-namespace velmir_test::expected {
+namespace velmir::test::expected {
 
 inline void* const run_param1 = reinterpret_cast<void*>(0x1111);
 inline void* const run_param2 = reinterpret_cast<void*>(0x2222);
@@ -54,4 +54,4 @@ inline const std::vector<std::string> set_up = {run_program, begin_output, open_
 inline const std::vector<std::string> released = {unlock_buffer, free_buffer, close_capture,
                                                   delete_capture};
 
-}  // namespace velmir_test::expected
+}  // namespace velmir::test::expected

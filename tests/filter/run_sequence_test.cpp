@@ -20,18 +20,10 @@
 #include "filter_drivers.h"
 #include "host_interface.h"
 
+namespace velmir::test {
 namespace {
 
-using velmir_test::fake_host;
-using velmir_test::message_post;
-using velmir_test::text_post;
-
-using velmir_test::driver_name;
-using velmir_test::drivers;
-using velmir_test::entry_points;
-using velmir_test::filter_driver;
-
-using namespace velmir_test::expected;
+using namespace expected;
 
 const std::string scanner_output =
     "=src/a.c~12~5~strcpy: copies without bounds; use strlcpy\r\nFile not found!\r\n";
@@ -251,3 +243,4 @@ INSTANTIATE_TEST_SUITE_P(Drivers, RunTest, ::testing::ValuesIn(drivers),
                          [](const auto& info) { return driver_name(info.param); });
 
 }  // namespace
+}  // namespace velmir::test

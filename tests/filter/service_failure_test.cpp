@@ -14,19 +14,10 @@
 #include "filter_drivers.h"
 #include "host_interface.h"
 
+namespace velmir::test {
 namespace {
 
-using velmir_test::fake_host;
-using velmir_test::message_post;
-using velmir_test::service;
-using velmir_test::text_post;
-
-using velmir_test::driver_name;
-using velmir_test::drivers;
-using velmir_test::entry_points;
-using velmir_test::filter_driver;
-
-using namespace velmir_test::expected;
+using namespace expected;
 
 // A report line and a message, read in two refills.
 const std::string report_capture =
@@ -189,3 +180,4 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
+}  // namespace velmir::test
