@@ -24,6 +24,7 @@
 #include "support/rule_file.h"
 #include "support/scratch_dir.h"
 
+namespace velmir::test {
 namespace {
 
 using namespace std::string_literals;
@@ -219,3 +220,4 @@ TEST_F(SplitScan, RuleRunGivesTheBytesOfOneThread) {
 }
 
 }  // namespace
+}  // namespace velmir::test
