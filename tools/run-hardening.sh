@@ -36,12 +36,13 @@ mkdir -p "$logs"
 
 # Runs a test program under memcheck, split into one shard per core; every
 # program that it starts runs under memcheck as well, with a log of its own
-# (but git, which is not ours to check).
+# (but git and the tests' Python readers of reports, which are not ours to
+# check).
 valgrind_tests() {
   local binary="$1" filter="$2" shard pids=() status=0
   for ((shard = 0; shard < jobs; shard++)); do
     GTEST_TOTAL_SHARDS="$jobs" GTEST_SHARD_INDEX="$shard" \
-      valgrind --tool=memcheck --trace-children=yes --trace-children-skip="*/git,*/git-*" \
+      valgrind --tool=memcheck --trace-children=yes --trace-children-skip="*/git,*/git-*,*/python3*" \
         --child-silent-after-fork=yes --vgdb=no \
         --leak-check=full --show-leak-kinds=definite,indirect,possible \
         --errors-for-leak-kinds=definite,indirect,possible \
@@ -69,10 +70,12 @@ valgrind_tests build/scanner_tests 'VelmirRun.*' || failed=1
 # descriptors, since valgrind keeps descriptors of its own and refuses to
 # lower the limit; and the tests of process limits: they run the host as
 # nobody, whose valgrind cannot take over the log that its launcher, under
-# the same pid, opened as root. The comparison of the two roads runs large
+# the same pid, opened as root; nor the runs with a standard stream closed:
+# valgrind's log takes the closed number before the host starts. The
+# comparison of the two roads runs large
 # outputs many times over; the in-process road runs here in HostRoad.*.
 valgrind_tests build/velmir_host_program_tests \
-  '*-HostRoads.*:HostRoad.AScannerThatFailsToStartStopsTheRunAndLeavesNothing:HostOwnFolder.*:HostRoad.FewFreeDescriptorsStillLeaveNothingBehind:HostRoad.AProcessLimitSlowsParallelRunsButCutsNothingShort:HostStartup.AWatchForSignalsThatCannotStartIsOneLineAndStatus2:HostRoad.AFolderThatCannotBeReadMakesTheSarifRunUnsuccessful:HostGate.ABaselineThatCannotBeWrittenLeavesTheOldOneAndGivesStatus2' \
+  '*-HostRoads.*:HostRoad.AScannerThatFailsToStartStopsTheRunAndLeavesNothing:HostOwnFolder.*:HostRoad.FewFreeDescriptorsStillLeaveNothingBehind:HostRoad.AProcessLimitSlowsParallelRunsButCutsNothingShort:HostStartup.AWatchForSignalsThatCannotStartIsOneLineAndStatus2:HostRoad.AFolderThatCannotBeReadMakesTheSarifRunUnsuccessful:HostGate.ABaselineThatCannotBeWrittenLeavesTheOldOneAndGivesStatus2:HostRoad.StandardStreamsClosedAtStartHoldTheNullDevice:HostRoad.AClosedOutputFailsAndALostReaderEndsTheRunQuietly' \
   || failed=1
 
 # A test may expect a child to fail, so the logs have the last word. A
@@ -143,6 +146,7 @@ host_suites+='|FileTable|GnuPrinter|HostContextScope|HostOwnFolder|HostRoads?|Ho
 host_suites+='|InProcessRoad|InterruptGuard|JsonPrinter|PrivateDir|ProgramPlaces|ProgressLine|RuleCheck|SarifPrinter'
 host_suites+='|ScanPipeline|SourceWalk|HostGate|HostGit|HostGitDiff|HostGitWalk|HostGitWalkRun|HostSarif'
 host_suites+='|HostRoadRun|HostSuppressions|Baseline|HitLineText|SourceLines|SourceReread'
+host_suites+='|HostForms|GithubPrinter|JunitPrinter|CheckstylePrinter'
 lsp_suites='ServerSession|DocumentHits|FileUri|FrameReader|TextPositions|LanguageServer'
 if cmake -S . -B build-tsan -DVELMIR_SANITIZE=thread -DBUILD_TESTING=ON >/dev/null &&
     cmake --build build-tsan -j"$jobs" --target velmir_host_unit_tests velmir_host_program_tests scanner_tests \

@@ -55,10 +55,14 @@ int open_existing(const std::string& path, access mode);
 // A new file, or an emptied one, that its owner alone may read; a link is
 // not followed. -1 with errno set.
 int create_private_file(const std::string& path);
-// Both retry a read that a signal broke into; -1 with errno set.
+// Both retry a read that a signal broke into; -1 with errno set. read_at
+// leaves the file's position where it was, as pread does.
 ssize_t read_some(int fd, void* buffer, std::size_t bytes);
 ssize_t read_at(int fd, void* buffer, std::size_t bytes, std::int64_t offset);
 ssize_t write_some(int fd, const void* bytes, std::size_t count);
+// Waits until fd, opened by open_to_read, or stop_fd can be read: a FIFO
+// opened so reads as ended until its first writer has come.
+void wait_for_input(int fd, int stop_fd);
 int close_file(int fd);
 
 std::error_code remove_file(const std::string& path);
@@ -80,6 +84,8 @@ int create_temporary(std::string& name);
 // Gives the open file fd the mode that a file at path has, or that a new
 // one there would get (POSIX systems; Windows files take their folder's).
 std::error_code give_mode_of(const std::string& path, int fd);
+// A stream that writes to fd in binary and owns it; null with errno set.
+std::FILE* stream_of(int fd);
 // The file's bytes on the disk.
 std::error_code sync_file(int fd);
 // The folder's entries on the disk, so that a rename in it is (what could
@@ -119,5 +125,8 @@ void sort_in_walk_order(std::vector<std::string>& paths);
 bool is_terminal(std::FILE* stream);
 // The cores this process may run on, at least 1.
 int usable_cores();
+// What to tell where no descriptor was free even for one file: the limit
+// of open files (ulimit -n), with its value where known.
+std::string open_file_limit_note();
 
 }  // namespace velmir::host::platform

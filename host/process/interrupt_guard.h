@@ -32,9 +32,10 @@ std::unique_lock<std::recursive_mutex> hold();
 // Under hold(): what the cleanup removes and ends.
 void watch_directory(const std::string& path);
 void forget_directory();
-// A temporary file beside the user's files, such as a baseline being written.
+// The temporary files beside the user's files, such as a baseline or a
+// report being written.
 void watch_file(const std::string& path);
-void forget_file();
+void forget_file(const std::string& path);
 void watch_child(pid_t child);
 void forget_child(pid_t child);
 
@@ -42,6 +43,12 @@ void forget_child(pid_t child);
 // out that skips the host's own cleanup. The lock is kept for good, so
 // nothing is made or started any more.
 void clean_up_for_good();
+
+// Standard output or error has lost its reader (EPIPE, as after `| head`):
+// cleans up and ends quietly, as SIGPIPE ends a program that takes it by
+// default. Returns where SIGPIPE was ignored when the host started, and on
+// Windows: there the failed write is an error to report.
+void end_for_lost_reader();
 
 // When the host has been sent a watched signal, cleans up and ends as that
 // signal does, from the calling thread; otherwise returns. A scanner that

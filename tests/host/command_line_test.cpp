@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <sstream>
 
 namespace velmir::test {
@@ -39,6 +40,12 @@ TEST(CommandLine, OptionsWithSeparateOrJoinedValuesAnywhere) {
   EXPECT_EQ(options.paths, (std::vector<std::string>{"a.c", "-", "--format", "-x.c"}));
 }
 
+std::string name_of(output_format format) {
+  for (const output_form_name& form : output_form_names)
+    if (form.format == format) return std::string(form.name);
+  return "unnamed form " + std::to_string(static_cast<int>(format));
+}
+
 // Every field an option can set, as text, so that a table can say which
 // fields a command line changes.
 std::map<std::string, std::string> fields_of(const host_options& options) {
@@ -47,10 +54,12 @@ std::map<std::string, std::string> fields_of(const host_options& options) {
     for (const std::string& part : parts) text += (text.empty() ? "" : "|") + part;
     return text;
   };
-  const char* const formats[] = {"gnu", "json", "sarif"};
+  std::vector<std::string> outputs;
+  for (const output_target& output : options.outputs) outputs.push_back(name_of(output.format) + ":" + output.path);
   const char* const colors[] = {"auto", "always", "never"};
   return {
-      {"format", formats[static_cast<int>(options.format)]},
+      {"format", name_of(options.format)},
+      {"outputs", joined(outputs)},
       {"color", colors[static_cast<int>(options.color)]},
       {"scanner", options.scanner},
       {"filter", options.filter},
@@ -79,9 +88,8 @@ struct option_case {
 // Each option sets its own field and no other; naming a documented default
 // changes nothing.
 TEST(CommandLine, EachOptionSetsItsOwnFieldOnly) {
-  const option_case cases[] = {
+  std::vector<option_case> cases = {
       {{"--format", "gnu", "r", "p"}, {}},
-      {{"--format", "json", "r", "p"}, {{"format", "json"}}},
       {{"--format=sarif", "r", "p"}, {{"format", "sarif"}}},
       {{"--color", "auto", "r", "p"}, {}},
       {{"--color", "always", "r", "p"}, {{"color", "always"}}},
@@ -97,6 +105,9 @@ TEST(CommandLine, EachOptionSetsItsOwnFieldOnly) {
        {{"no_ignore", "yes"}, {"shard", "3/4"}, {"diff_base", "origin/main"}}},
       {{"--shard", "1/1", "r", "p"}, {{"shard", "1/1"}}},
   };
+  for (const output_form_name& form : output_form_names)
+    if (form.format != output_format::gnu)
+      cases.push_back({{"--format", std::string(form.name), "r", "p"}, {{"format", std::string(form.name)}}});
   const std::map<std::string, std::string> plain = fields_of(options_of({"r", "p"}));
   EXPECT_EQ(plain.at("rules"), "r");
   EXPECT_EQ(plain.at("paths"), "p");
@@ -107,6 +118,54 @@ TEST(CommandLine, EachOptionSetsItsOwnFieldOnly) {
       expected.at(field) = value;
     }
     EXPECT_EQ(fields_of(options_of(test.arguments)), expected) << ::testing::PrintToString(test.arguments);
+  }
+}
+
+TEST(CommandLine, OutputsInTheOrderGivenAndStandardOutputsFormFromEither) {
+  const host_options options =
+      options_of({"--output", "sarif:C:\\out.sarif", "r", "--output=junit:-", "p", "--output", "gitlab:a:b.json"});
+  EXPECT_EQ(options.format, output_format::junit);
+  EXPECT_EQ(options.outputs, (std::vector<output_target>{{output_format::sarif, "C:\\out.sarif"},
+                                                        {output_format::gitlab, "a:b.json"}}));
+  EXPECT_EQ(options_of({"--format=json", "--output=json:-", "r", "p"}).format, output_format::json);
+  EXPECT_TRUE(options_of({"r", "p"}).outputs.empty());
+  EXPECT_EQ(options_of({"--output=sarif:x", "--sarif-category=c", "r", "p"}).sarif_category, "c");
+}
+
+// GitLab sets CI_NODE_TOTAL in every job, CI_NODE_INDEX only in a parallel one.
+TEST(CommandLine, ShardAutoFromGitlabsVariables) {
+  struct ci_case {
+    const char* index;
+    const char* total;
+    std::optional<shard_choice> shard;  // none: a usage error
+  };
+  const ci_case cases[] = {
+      {"2", "3", shard_choice{2, 3}}, {"1", "1", shard_choice{1, 1}}, {nullptr, "1", shard_choice{1, 1}},
+      {nullptr, nullptr, std::nullopt}, {nullptr, "2", std::nullopt}, {"0", "2", std::nullopt},
+      {"3", "2", std::nullopt},         {"1", "0", std::nullopt},     {"x", "2", std::nullopt},
+      {"1", "", std::nullopt},
+  };
+  for (const ci_case& test : cases) {
+    const auto set = [](const char* name, const char* value) {
+      if (value != nullptr) ::setenv(name, value, 1); else ::unsetenv(name);
+    };
+    set("CI_NODE_INDEX", test.index);
+    set("CI_NODE_TOTAL", test.total);
+    const parsed_command_line parsed = parse_command_line({"--shard", "auto", "r", "p"});
+    ::unsetenv("CI_NODE_INDEX");
+    ::unsetenv("CI_NODE_TOTAL");
+    const std::string named = std::string(test.index ? test.index : "unset") + "/" + (test.total ? test.total : "unset");
+    const auto* options = std::get_if<host_options>(&parsed);
+    if (!test.shard) {
+      const auto* error = std::get_if<usage_error>(&parsed);
+      ASSERT_NE(error, nullptr) << named;
+      EXPECT_NE(error->message.find("--shard auto"), std::string::npos) << error->message;
+      continue;
+    }
+    ASSERT_NE(options, nullptr) << named;
+    ASSERT_TRUE(options->shard) << named;
+    EXPECT_EQ(options->shard->index, test.shard->index) << named;
+    EXPECT_EQ(options->shard->count, test.shard->count) << named;
   }
 }
 
@@ -163,7 +222,17 @@ TEST(CommandLine, UsageErrorsNameTheProblem) {
       {{"-r", "c-unsafe"}, "missing PATH to check"},
       {{"--rules=", "p"}, "--rules needs a pack's name or a rule file"},
       {{"p", "-r"}, "--rules needs a value"},
-      {{"--format", "xml", "r", "p"}, "--format must be gnu, json or sarif, not \"xml\""},
+      {{"--format", "xml", "r", "p"}, "--format must be gnu, json, sarif, github, gitlab, checkstyle or junit, not \"xml\""},
+      {{"--output", "sarif", "r", "p"}, "--output must be FORMAT:FILE, such as sarif:velmir.sarif, not \"sarif\""},
+      {{"--output", "xml:a", "r", "p"}, "--output's FORMAT must be gnu, json, sarif, github, gitlab, checkstyle or junit, not \"xml\""},
+      {{"--output", "json:", "r", "p"}, "--output json: needs a file"},
+      {{"--output", "json:a", "--output", "sarif:a", "r", "p"}, "--output names a twice"},
+      {{"--output", "json:-", "--output", "sarif:-", "r", "p"}, "--output names - twice"},
+      {{"--format", "gnu", "--output", "sarif:-", "r", "p"}, "--format and --output FORMAT:- name two forms"},
+      {{"--output", "json:a", "--sarif-category", "c", "r", "p"}, "--sarif-category needs --format sarif"},
+      {{"--output", "json:r", "r", "p"}, "--output would write over r"},
+      {{"--output", "json:b", "--write-baseline", "b", "r", "p"}, "--output would write over b"},
+      {{"-r", "x.ini", "--output", "json:x.ini", "p"}, "--output would write over x.ini"},
       {{"--color", "yes", "r", "p"}, "--color must be auto, always or never"},
       {{"--jobs", "0", "r", "p"}, "--jobs must be a number from 1 to 256, not \"0\""},
       {{"--jobs", "257", "r", "p"}, "not \"257\""},
@@ -184,7 +253,7 @@ TEST(CommandLine, UsageErrorsNameTheProblem) {
       {{"--bogus=4", "r", "p"}, "unknown option --bogus"},
       {{"--f", "x", "r", "p"}, "ambiguous option --f"},
       {{"--help=1", "r", "p"}, "--help takes no value"},
-      {{"--shard", "0/4", "r", "p"}, "--shard must be K/N with 1 <= K <= N, such as 2/4, not \"0/4\""},
+      {{"--shard", "0/4", "r", "p"}, "--shard must be K/N with 1 <= K <= N, such as 2/4, or auto, not \"0/4\""},
       {{"--shard", "5/4", "r", "p"}, "not \"5/4\""},
       {{"--shard", "1/0", "r", "p"}, "not \"1/0\""},
       {{"--shard", "2", "r", "p"}, "not \"2\""},

@@ -17,6 +17,7 @@
 #include "host/process/private_dir.h"
 #include "host/print/sarif_uri.h"
 #include "host/walk/source_walk.h"
+#include "support/host_line_cases.h"
 #include "support/rule_file.h"
 #include "support/scratch_dir.h"
 #include "support/windows_program_run.h"
@@ -200,6 +201,45 @@ TEST(WindowsHost, WritesABaselineThatTheNextRunReads) {
   const test::program_result ungated = host({});
   EXPECT_EQ(ungated.exit_status, 1) << ungated.err;
   EXPECT_NE(ungated.out.find("a.c:1:1: "), std::string::npos) << ungated.out;
+}
+
+// The Linux host's report of each, checked by its own tests: a reread of
+// the file for its markers must find the lines the scan found.
+TEST(WindowsHost, LineEndsAndMarkersGiveTheLinuxHostsReport) {
+  const scratch_dir dir;
+  dir.write("rules.ini", test::host_line_rules);
+  for (const test::host_line_case& line_case : test::host_line_cases()) {
+    dir.write("m.c", line_case.source);
+    const test::program_result result = test::run_program({"velmir-host.exe", "rules.ini", "m.c"}, {.folder = dir.path()});
+    EXPECT_EQ(result.out, line_case.out) << line_case.name;
+    EXPECT_EQ(result.err, "") << line_case.name;
+    EXPECT_EQ(result.exit_status, line_case.exit_status) << line_case.name;
+  }
+}
+
+// Each --output file, written under a temporary name and renamed over the
+// one of the run before, holds what a run of its own form gives.
+TEST(WindowsHost, OutputFilesHoldWhatTheirOwnFormsGive) {
+  const scratch_dir dir;
+  const std::string rules = dir.write("rules.ini", test::rule_file_with_apis("gets(=1;reads <without> a bound;FIX\n"));
+  dir.write("tree/sub/a.c", "gets(line);\n");
+  const auto host = [&](std::vector<std::string> options) {
+    std::vector<std::string> arguments{"velmir-host.exe"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.insert(arguments.end(), {rules, dir / "tree"});
+    return test::run_program(arguments);
+  };
+  const std::string junit = dir / "junit report.xml";
+  const std::string checkstyle = dir / "cs.xml";
+  for (int run = 0; run < 2; ++run) {
+    const test::program_result both = host({"--output", "junit:" + junit, "--output", "checkstyle:" + checkstyle});
+    EXPECT_EQ(both.exit_status, 1) << both.err;
+    EXPECT_EQ(test::read_file(junit), host({"--format", "junit"}).out) << run;
+    EXPECT_EQ(test::read_file(checkstyle), host({"--format", "checkstyle"}).out) << run;
+  }
+  EXPECT_NE(test::read_file(checkstyle).find("reads &lt;without&gt; a bound"), std::string::npos);
+  const auto entries = std::filesystem::directory_iterator(std::filesystem::path(dir.path()));
+  EXPECT_EQ(std::distance(begin(entries), end(entries)), 4) << "a temporary file is left";
 }
 
 }  // namespace
