@@ -43,12 +43,13 @@ bool colored(color_mode mode, std::FILE* stream) {
   return mode == color_mode::always;
 }
 
-std::unique_ptr<message_printer> make_printer(const host_options& options) {
+std::unique_ptr<message_printer> make_printer(const host_options& options, const rule_sections& sections) {
   switch (options.format) {
     case output_format::json: return make_json_printer(stdout);
     case output_format::sarif:
       return make_sarif_printer(stdout,
                                 {VELMIR_VERSION, options.sarif_category, uri_base_of_this_process(), stderr});
+    case output_format::html: return make_html_printer(stdout, {VELMIR_VERSION, &sections, stderr});
     case output_format::gnu: break;
   }
   return make_gnu_printer(
@@ -103,7 +104,10 @@ run_totals check_all(const host_options& options, const velmir::rule_run* rules,
   host_context context;
   // Ends before the context, whose captures it places.
   const std::unique_ptr<scan_road> road = make_road(options, rules, walked, directory, context.captures);
-  const std::unique_ptr<message_printer> printer = make_printer(options);
+  // The html form names each hit's section, which only the rule file knows.
+  const rule_sections sections =
+      options.format == output_format::html ? rule_sections::load(options.rules) : rule_sections();
+  const std::unique_ptr<message_printer> printer = make_printer(options, sections);
   progress_line progress(stderr, platform::is_terminal(stderr), sources.size());
   const bool out_is_terminal = platform::is_terminal(stdout);
   context.drive_c = directory.drive_c();

@@ -15,6 +15,7 @@ std::optional<output_format> format_named(const std::string& name) {
   if (name == "gnu") return output_format::gnu;
   if (name == "json") return output_format::json;
   if (name == "sarif") return output_format::sarif;
+  if (name == "html") return output_format::html;
   return std::nullopt;
 }
 
@@ -119,7 +120,7 @@ std::string& path_option(int code, host_options& options) {
 std::optional<usage_error> take_value(int code, const std::string& value, host_options& options) {
   switch (code) {
     case code_format:
-      return take_named(format_named(value), options.format, code, "gnu, json or sarif", value);
+      return take_named(format_named(value), options.format, code, "gnu, json, sarif or html", value);
     case code_color:
       return take_named(color_named(value), options.color, code, "auto, always or never", value);
     case code_jobs:
@@ -221,7 +222,9 @@ std::string usage_text() {
          "files in it are skipped, and in a git work tree so are the files git ignores.\n"
          "\n"
          "Options:\n"
-         "  --format gnu|json|sarif   output form (default gnu)\n"
+         "  --format gnu|json|sarif|html\n"
+         "                            output form (default gnu); html is one page with\n"
+         "                            the hits' lines, a filter and totals\n"
          "  --color auto|always|never colour the gnu form (default auto: on a terminal)\n"
          "  --jobs N                  scans run ahead at most (default: one per core)\n"
          "  --scanner PATH            start this scanner for each file (default: scan\n"

@@ -13,7 +13,7 @@
 
 namespace velmir::host {
 
-enum class output_format { gnu, json, sarif };
+enum class output_format { gnu, json, sarif, html };
 enum class color_mode { automatic, always, never };
 
 struct host_options {

@@ -1,8 +1,8 @@
 // host/print/: the last stage, which writes the hits that passed the gate
-// in the chosen form (gnu, json, sarif), re-reading source lines where a
+// in the chosen form (gnu, json, sarif, html), re-reading source lines where a
 // form needs them.
 //
-// Prints what the filter posted in one of the host's output forms: gnu, json or sarif.
+// Prints what the filter posted in one of the host's output forms: gnu, json, sarif or html.
 #pragma once
 
 #include <cstdio>
@@ -10,6 +10,7 @@
 
 #include "host/options/command_line.h"
 #include "host/services/run_messages.h"
+#include "host/print/rule_sections.h"
 #include "host/print/sarif_uri.h"
 
 namespace velmir::host {
@@ -42,5 +43,13 @@ struct sarif_settings {
 };
 
 std::unique_ptr<message_printer> make_sarif_printer(std::FILE* out, sarif_settings settings);
+
+struct html_settings {
+  std::string tool_version;
+  const rule_sections* sections = nullptr;  // null: the hits' sections are not shown
+  std::FILE* err = nullptr;  // the warnings: files whose lines cannot be read again; null: not written
+};
+
+std::unique_ptr<message_printer> make_html_printer(std::FILE* out, html_settings settings);
 
 }  // namespace velmir::host
