@@ -58,6 +58,7 @@ TEST(CommandLine, TheGateOptions) {
 
 TEST(CommandLine, EachFormAndColorByName) {
   EXPECT_EQ(options_of({"--format", "json", "r", "p"}).format, output_format::json);
+  EXPECT_EQ(options_of({"--format", "html", "r", "p"}).format, output_format::html);
   EXPECT_EQ(options_of({"--format", "gnu", "r", "p"}).format, output_format::gnu);
   EXPECT_EQ(options_of({"--color", "always", "r", "p"}).color, color_mode::always);
   EXPECT_EQ(options_of({"--color", "auto", "r", "p"}).color, color_mode::automatic);
@@ -116,7 +117,7 @@ TEST(CommandLine, UsageErrorsNameTheProblem) {
   const error_case cases[] = {
       {{}, "missing RULES and PATH"},
       {{"rules.ini"}, "missing PATH"},
-      {{"--format", "xml", "r", "p"}, "--format must be gnu, json or sarif, not \"xml\""},
+      {{"--format", "xml", "r", "p"}, "--format must be gnu, json, sarif or html, not \"xml\""},
       {{"--color", "yes", "r", "p"}, "--color must be auto, always or never"},
       {{"--jobs", "0", "r", "p"}, "--jobs must be a number from 1 to 256, not \"0\""},
       {{"--jobs", "257", "r", "p"}, "not \"257\""},
