@@ -247,7 +247,10 @@ def main():
             file.write(page_run.stdout)
 
         # Nothing that fetches: no address in the page, and the policy forbids it.
-        written = parse(page_run.stdout.decode("utf-8"))
+        try:
+            written = parse(page_run.stdout.decode("utf-8"))
+        except UnicodeDecodeError as error:
+            sys.exit("FAILED: the page is not UTF-8: %s" % error)
         addresses = [node.tag for node in written.all() if {"src", "href", "action", "srcset"} & node.attrs.keys()]
         check(addresses == [], "the page fetches nothing: %s" % addresses)
         style = written.first("style").text()
