@@ -11,6 +11,7 @@
 #include "host/output_flush.h"
 #include "host/platform/program_start.h"
 #include "host/places/program_places.h"
+#include "host/places/this_host_program.h"
 #include "host/run_host.h"
 
 namespace {

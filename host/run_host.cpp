@@ -4,7 +4,7 @@
 #include <new>
 #include <optional>
 
-#include "host/gate/diff_gate.h"
+#include "host/gate/diff_check.h"
 #include "host/walk/file_keys.h"
 #include "host/services/filter_library.h"
 #include "host/gate/hit_gate.h"
@@ -19,7 +19,7 @@
 #include "host/progress_line.h"
 #include "host/road/rule_check.h"
 #include "host/gate/run_gate.h"
-#include "host/road/scan_pipeline.h"
+#include "host/road/spawned_road.h"
 #include "host/walk/shard.h"
 #include "host/walk/source_walk.h"
 
@@ -86,7 +86,7 @@ std::unique_ptr<scan_road> make_road(const host_options& options, const velmir::
   if (rules != nullptr)
     return std::make_unique<in_process_road>(*rules, sources.files, directory.captures(), directory.aliases(),
                                              width, captures, capture_memory_limit, sources.by_walk);
-  return std::make_unique<scan_pipeline>(options.scanner, options.rules, sources.files, directory.captures(),
+  return std::make_unique<spawned_road>(options.scanner, options.rules, sources.files, directory.captures(),
                                          directory.aliases(), width);
 }
 
@@ -111,7 +111,7 @@ run_totals check_all(const host_options& options, const velmir::rule_run* rules,
   progress_line progress(stderr, platform::is_terminal(stderr), sources.size());
   const bool out_is_terminal = platform::is_terminal(stdout);
   context.drive_c = directory.drive_c();
-  context.pipeline = road.get();
+  context.road = road.get();
   const auto report_run_errors = [&] {
     if (context.errors.empty()) return;
     progress.erase();

@@ -8,7 +8,7 @@
 
 #include "host/walk/allow_marker.h"
 #include "lsp/document_changes.h"
-#include "lsp/scanner_places.h"
+#include "lsp/scanner_positions.h"
 
 namespace velmir::lsp {
 namespace {
@@ -51,7 +51,7 @@ std::optional<std::string> rule_of(const json& diagnostic) {
 
 // Where the marker goes on the scanner's line that holds `offset`: the
 // end of its text, before the CRs of a CR LF; nothing where it would not hold.
-std::optional<std::size_t> marker_place(std::string_view text, const scanner_places& places, std::size_t offset) {
+std::optional<std::size_t> marker_place(std::string_view text, const scanner_positions& places, std::size_t offset) {
   const std::int64_t line = places.line_at(offset);
   if (line == 0) return std::nullopt;
   std::string_view bytes = places.line_bytes(line);
@@ -68,7 +68,7 @@ json position_json(text_position position) { return {{"line", position.line}, {"
 json allow_actions(const std::string& uri, std::string_view text, const json& diagnostics, position_encoding encoding) {
   json actions = json::array();
   if (!diagnostics.is_array()) return actions;
-  const scanner_places places(text);
+  const scanner_positions places(text);
   const std::vector<std::size_t> starts = line_starts(text);
   const std::string_view opener = comment_opener(uri);
   // Of each place and rule, the index of its action.

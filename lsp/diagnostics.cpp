@@ -3,7 +3,7 @@
 #include <unordered_map>
 
 #include "lsp/json_rpc.h"
-#include "lsp/scanner_places.h"
+#include "lsp/scanner_positions.h"
 
 namespace velmir::lsp {
 namespace {
@@ -20,7 +20,7 @@ void append_position(std::string& out, text_position position) {
 
 std::string diagnostics_json(std::string_view text, const document_scan& scan, position_encoding encoding) {
   if (scan.hits.empty()) return "[]";
-  const scanner_places places(text);
+  const scanner_positions places(text);
   const std::vector<std::size_t> starts = line_starts(text);
   // Most hits share their rule with others: each text is escaped once.
   std::unordered_map<std::string_view, std::string> escaped;

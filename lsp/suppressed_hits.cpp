@@ -4,13 +4,13 @@
 #include <map>
 
 #include "host/walk/allow_marker.h"
-#include "lsp/scanner_places.h"
+#include "lsp/scanner_positions.h"
 
 namespace velmir::lsp {
 
 void drop_suppressed_hits(std::string_view text, std::vector<document_hit>& hits) {
   if (hits.empty()) return;
-  const scanner_places places(text);
+  const scanner_positions places(text);
   // Many hits share a line: each line is read once.
   std::map<std::int64_t, std::vector<host::allow_marker>> markers_of;
   const auto markers = [&](std::int64_t line) -> const std::vector<host::allow_marker>& {

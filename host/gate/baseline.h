@@ -6,7 +6,7 @@
 // The file: a header line "velmir baseline 1", then one entry per line,
 // sorted, so that the diffs of two branches merge:
 //   PATH <TAB> RULE <TAB> HASH <TAB> COUNT <TAB> LINE:COLUMN
-// with HASH 16 lowercase hex digits (line_hash.h) and in PATH and RULE a
+// with HASH 16 lowercase hex digits (baseline_line_hash.h) and in PATH and RULE a
 // backslash, tab, line feed and carriage return written \\, \t, \n and \r.
 // Every line ends with a line feed.
 #pragma once

@@ -14,7 +14,7 @@
 
 #include "host/gate/hit_line_text.h"
 #include "host/error/host_error.h"
-#include "host/services/run_messages.h"
+#include "host/services/posted_message.h"
 
 namespace velmir::host {
 

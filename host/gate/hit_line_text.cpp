@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/gate/line_hash.h"
-#include "host/walk/marker_probe.h"
+#include "host/gate/baseline_line_hash.h"
+#include "host/walk/allow_probe.h"
 #include "host/platform/file_access.h"
 
 namespace velmir::host {

@@ -20,7 +20,7 @@ namespace velmir::host {
 // What the gates know of one line.
 struct line_facts {
   std::int64_t number = 0;
-  std::uint64_t hash = 0;  // see line_hash.h; 0 unless hashes are wanted
+  std::uint64_t hash = 0;  // see baseline_line_hash.h; 0 unless hashes are wanted
   std::vector<allow_marker> markers;
 };
 

@@ -5,10 +5,10 @@
 #include <optional>
 
 #include "host/gate/baseline_file.h"
-#include "host/gate/diff_gate.h"
+#include "host/gate/diff_check.h"
 #include "host/platform/file_access.h"
 #include "host/gate/run_summary.h"
-#include "host/gate/suppression_check.h"
+#include "host/gate/allow_check.h"
 
 namespace velmir::host {
 namespace {
@@ -39,7 +39,7 @@ result<hit_gate*> run_gate::make(const changed_lines* changes) {
   }
   const bool with_baseline = accepted || !options_.write_baseline.empty();
   gate_ = std::make_unique<hit_gate>(with_baseline);
-  gate_->add(std::make_unique<suppression_check>(unused_allow_warning(options_)));
+  gate_->add(std::make_unique<allow_check>(unused_allow_warning(options_)));
   if (with_baseline) {
     auto check = std::make_unique<baseline_check>(std::move(accepted));
     baseline_ = check.get();

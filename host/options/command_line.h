@@ -19,7 +19,7 @@ enum class color_mode { automatic, always, never };
 struct host_options {
   output_format format = output_format::gnu;
   color_mode color = color_mode::automatic;
-  std::string scanner;  // empty: the default, see program_places.h
+  std::string scanner;  // empty: velmir's own scanner, in this process
   std::string filter;   // empty: the default, see program_places.h
   int jobs = 0;         // 0: one per core
   bool no_ignore = false;                  // walk folders whole, git work tree or not

@@ -33,10 +33,6 @@ result<std::filesystem::path> host_program_path(
     const std::optional<std::string>& proc_exe, const std::optional<std::string>& exec_name,
     const std::optional<std::string>& start_folder);
 
-// The same for this process, from what this system tells (on Windows, its
-// module's file name); call it before anything changes the folder.
-result<std::filesystem::path> this_host_program();
-
 // host_program must be absolute. Installed when the host's folder is
 // PREFIX/bindir and PREFIX/libdir/velmir holds the filter library; else
 // it lies beside the host.

@@ -1,3 +1,5 @@
+#include "host/places/this_host_program.h"
+
 #include "host/places/program_places.h"
 
 #include <sys/auxv.h>

@@ -1,4 +1,5 @@
-#include "host/places/program_places.h"
+#include "host/places/this_host_program.h"
+
 
 #include <windows.h>
 

@@ -22,9 +22,9 @@ constexpr std::uint64_t leaving_factor(std::size_t size) {
 
 }  // namespace
 
-line_hasher::line_hasher() { line_starts_.fill(-1); }
+fingerprint_hasher::fingerprint_hasher() { line_starts_.fill(-1); }
 
-void line_hasher::update(std::uint32_t unit) {
+void fingerprint_hasher::update(std::uint32_t unit) {
   constexpr std::uint64_t leaving = leaving_factor(window_size);
   const std::uint32_t oldest = window_[index_];
   window_[index_] = unit;
@@ -32,12 +32,12 @@ void line_hasher::update(std::uint32_t unit) {
   if (++index_ == window_size) index_ = 0;
 }
 
-void line_hasher::take_hash() {
+void fingerprint_hasher::take_hash() {
   known_ = {line_starts_[index_], hash_, counts_.add(hash_)};
   line_starts_[index_] = -1;
 }
 
-std::string fingerprint_text(const line_hash& known) {
+std::string fingerprint_text(const fingerprinted_line& known) {
   char hex[17];
   std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(known.hash));
   return std::string(hex) + ":" + std::to_string(known.count);
@@ -79,7 +79,7 @@ void hash_counts::grow() {
   counts_ = std::move(counts);
 }
 
-bool line_hasher::process(std::uint32_t unit) {
+bool fingerprint_hasher::process(std::uint32_t unit) {
   // Blanks do not count, nor does the LF of a CR LF.
   if (unit == space || unit == tab || (after_cr_ && unit == line_feed)) {
     after_cr_ = false;
@@ -99,8 +99,8 @@ bool line_hasher::process(std::uint32_t unit) {
   return known;
 }
 
-std::vector<line_hash> line_hasher::finish() {
-  std::vector<line_hash> known;
+std::vector<fingerprinted_line> fingerprint_hasher::finish() {
+  std::vector<fingerprinted_line> known;
   if (process(end_of_file)) known.push_back(known_);
   for (std::size_t i = 0; i < window_size; ++i) {
     if (line_starts_[index_] != -1) {

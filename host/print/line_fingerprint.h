@@ -14,14 +14,14 @@
 
 namespace velmir::host {
 
-struct line_hash {
+struct fingerprinted_line {
   std::int64_t line;  // from 1; a CR, an LF and a CR LF each end a line
   std::uint64_t hash;
   std::uint32_t count;  // the lines up to this one with this hash
 };
 
 // The fingerprint as written: "HEX:N".
-std::string fingerprint_text(const line_hash& known);
+std::string fingerprint_text(const fingerprinted_line& known);
 
 // How often each hash came: a flat table, less memory than a node
 // per hash, since a file has about as many distinct hashes as lines.
@@ -42,17 +42,17 @@ class hash_counts {
 // Fed the file's UTF-16 code units in order, it knows a line's hash once
 // 100 further characters have come, or at the end. Memory: the window, and
 // one count per distinct hash seen (16 to 48 bytes each, growing).
-class line_hasher {
+class fingerprint_hasher {
  public:
-  line_hasher();
+  fingerprint_hasher();
 
   // Whether a line's hash became known with the unit, as known(): at most
   // one becomes known with each. A bool, not an optional, since it is
   // called per character.
   bool add(char16_t unit) { return process(unit); }
-  const line_hash& known() const { return known_; }
+  const fingerprinted_line& known() const { return known_; }
   // The hashes of the lines still open, in line order; the hasher is done.
-  std::vector<line_hash> finish();
+  std::vector<fingerprinted_line> finish();
 
  private:
   static constexpr std::size_t window_size = 100;
@@ -61,7 +61,7 @@ class line_hasher {
   void take_hash();
   void update(std::uint32_t unit);
 
-  line_hash known_{};
+  fingerprinted_line known_{};
   std::array<std::uint32_t, window_size> window_{};
   std::array<std::int64_t, window_size> line_starts_;  // the line that starts at each place, or -1
   std::uint64_t hash_ = 0;

@@ -7,10 +7,10 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
-#include "host/options/command_line.h"
-#include "host/services/run_messages.h"
 #include "host/print/rule_sections.h"
+#include "host/services/posted_message.h"
 #include "host/print/sarif_uri.h"
 
 namespace velmir::host {

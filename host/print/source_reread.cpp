@@ -59,7 +59,7 @@ source_reread::~source_reread() { platform::close_file(fd_); }
 void source_reread::restart_hashing() {
   hash_bytes_.seek(0);
   hash_decoder_ = utf16_decoder();
-  hasher_ = line_hasher();
+  hasher_ = fingerprint_hasher();
   known_.clear();
   next_known_ = 0;
   passed_line_ = 0;
@@ -77,7 +77,7 @@ host_status source_reread::hash_on() {
       const int count = hash_decoder_.finish(rest);
       for (int i = 0; i < count; ++i)
         if (hasher_.add(rest[i])) known_.push_back(hasher_.known());
-      for (const line_hash& known : hasher_.finish()) known_.push_back(known);
+      for (const fingerprinted_line& known : hasher_.finish()) known_.push_back(known);
       hashed_all_ = true;
       return std::nullopt;
     }
@@ -95,7 +95,7 @@ result<std::optional<std::string>> source_reread::fingerprint(std::int64_t line)
   if (line <= passed_line_) restart_hashing();
   for (;;) {
     while (next_known_ < known_.size()) {
-      line_hash& known = known_[next_known_++];
+      fingerprinted_line& known = known_[next_known_++];
       passed_line_ = known.line;
       if (known.line == line) {
         last_ = known;

@@ -83,11 +83,11 @@ class source_reread {
   // The fingerprints: the hasher runs ahead of the lines asked for.
   file_bytes hash_bytes_;
   utf16_decoder hash_decoder_;
-  line_hasher hasher_;
-  std::vector<line_hash> known_;  // hashes that came and were not yet asked for
+  fingerprint_hasher hasher_;
+  std::vector<fingerprinted_line> known_;  // hashes that came and were not yet asked for
   std::size_t next_known_ = 0;
   std::int64_t passed_line_ = 0;   // the lines up to this one are gone
-  std::optional<line_hash> last_;  // the last one asked for, asked again for the next hit on its line
+  std::optional<fingerprinted_line> last_;  // the last one asked for, asked again for the next hit on its line
   bool hashed_all_ = false;
 
   // The columns: a cursor in the scanner's lines.

@@ -86,7 +86,7 @@ host_status start() {
   children_defaults = watched_signals;
   if (!ignored_on_entry(SIGPIPE)) sigaddset(&children_defaults, SIGPIPE);
 
-  // SIGCHLD too, so that it waits for the scan pipeline rather than be
+  // SIGCHLD too, so that it waits for the scan road rather than be
   // taken by the watching thread.
   sigset_t blocked = watched_signals;
   sigaddset(&blocked, SIGCHLD);

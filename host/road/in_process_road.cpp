@@ -7,10 +7,10 @@
 #include <system_error>
 #include <utility>
 
-#include "host/walk/binary_test.h"
+#include "host/walk/binary_probe.h"
 #include "host/walk/allow_marker.h"
 #include "host/capture/capture_file.h"
-#include "host/walk/marker_probe.h"
+#include "host/walk/allow_probe.h"
 #include "host/platform/file_access.h"
 #include "host/road/scanner_name.h"
 

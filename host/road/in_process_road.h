@@ -31,7 +31,7 @@ class in_process_road final : public scan_road {
   // alias_dir names the sources whose paths a report line cannot carry, as
   // the spawned road does; width is how many scans may run at once.
   // walked: for each source, whether a walk found it (none when empty):
-  // the scan of such a file tests it for binary (host/binary_test.h).
+  // the scan of such a file tests it for binary (host/binary_probe.h).
   in_process_road(const velmir::rule_run& rules, const std::vector<std::string>& sources,
                   std::string capture_dir, std::string alias_dir, int width, memory_captures& captures,
                   std::size_t memory_limit = capture_memory_limit, std::vector<bool> walked = {});

@@ -4,7 +4,7 @@
 // before a run.
 //
 // How the host has each source file scanned for the filter's run_program:
-// by a scanner program per file (scan_pipeline) or by velmir's own scanner
+// by a scanner program per file (spawned_road) or by velmir's own scanner
 // in this process (in_process_road). Either runs scans ahead of the filter
 // and hands one capture over at a time, in input order.
 #pragma once

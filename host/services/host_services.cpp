@@ -64,7 +64,7 @@ int16_t VELMIR_CALL delete_file(const char* path) {
 }
 
 int16_t VELMIR_CALL run_program(void* run_param1, void* run_param2, const char* output_path) {
-  if (run_param2 != current->pipeline ||
+  if (run_param2 != current->road ||
       reinterpret_cast<std::uintptr_t>(run_param1) != current->current_run) {
     current->errors.emplace_back("run_program: the run values are not those of this run");
     return -1;
@@ -72,7 +72,7 @@ int16_t VELMIR_CALL run_program(void* run_param1, void* run_param2, const char* 
   const dos_path_mapping mapped = map_for("run_program", output_path);
   if (!mapped.accepted()) return -1;
   current->capture_path = mapped.host_path;
-  scan_road::outcome outcome = current->pipeline->run_into(current->current_run, mapped.host_path);
+  scan_road::outcome outcome = current->road->run_into(current->current_run, mapped.host_path);
   if (outcome.problem) current->errors.push_back(std::move(*outcome.problem));
   if (outcome.could_not_start) current->stop = true;
   return outcome.status;
@@ -188,7 +188,7 @@ const service_table& host_services() {
 }
 
 filter_request make_request(const host_context& context, std::size_t index) {
-  return {reinterpret_cast<void*>(static_cast<std::uintptr_t>(index)), context.pipeline, nullptr,
+  return {reinterpret_cast<void*>(static_cast<std::uintptr_t>(index)), context.road, nullptr,
           host_services().data()};
 }
 

@@ -19,7 +19,7 @@
 #include "host/services/file_table.h"
 #include "host/error/host_error.h"
 #include "host/capture/memory_captures.h"
-#include "host/services/run_messages.h"
+#include "host/services/posted_message.h"
 
 namespace velmir::host {
 
@@ -27,7 +27,7 @@ class scan_road;
 
 struct host_context {
   std::string drive_c;             // the host directory that drive C: maps to
-  scan_road* pipeline = nullptr;
+  scan_road* road = nullptr;
   std::size_t current_run = 0;     // index of the source file of the RUN in progress
   std::string source;              // that file, as given or found by the walk
   // Takes each message of the RUN in progress the moment it is posted.
@@ -58,7 +58,7 @@ using service_table = std::array<host_service, VELMIR_SERVICE_SLOTS>;
 
 // The real services in the slots the filter calls, traps in all others.
 // run_param1 of a request must be the index of the run's source file and
-// run_param2 the host context's pipeline, both as given by make_request.
+// run_param2 the host context's road, both as given by make_request.
 const service_table& host_services();
 
 filter_request make_request(const host_context& context, std::size_t index);

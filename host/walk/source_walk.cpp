@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "host/walk/binary_test.h"
+#include "host/walk/binary_probe.h"
 #include "host/platform/folder_entries.h"
 #include "host/walk/git_listing.h"
 #include "host/walk/parallel_indexes.h"

@@ -35,7 +35,7 @@ enum class folder_listing {
   git_listing,  // in a git work tree, the files git lists: tracked, or untracked and not ignored
 };
 
-// Who tests the walked files for binary ones (host/binary_test.h): the walk,
+// Who tests the walked files for binary ones (host/binary_probe.h): the walk,
 // or the scan that reads them anyway, so that each is opened once.
 enum class binary_test { by_walk, by_scan };
 

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "host/gate/baseline_check.h"
-#include "host/gate/line_hash.h"
+#include "host/gate/baseline_line_hash.h"
 
 
 namespace velmir::host {
@@ -19,7 +19,7 @@ TEST(LineHash, IsFnv1aOfTheBytesWithoutBlanksAndTabs) {
   EXPECT_EQ(hash_of_line(" \ta \t"), hash_of_line("a"));
   EXPECT_EQ(hash_of_line("f(a, b);"), hash_of_line("f(a,b);"));
   EXPECT_NE(hash_of_line("f(a,b);"), hash_of_line("f(b,a);"));
-  line_hash pieces;
+  baseline_line_hash pieces;
   pieces.add("f(a,");
   pieces.add(" b);");
   EXPECT_EQ(pieces.value(), hash_of_line("f(a,b);"));

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "host/gate/line_hash.h"
+#include "host/gate/baseline_line_hash.h"
 #include "support/scratch_dir.h"
 
 namespace velmir::host {

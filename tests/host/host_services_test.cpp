@@ -9,7 +9,7 @@
 #include <new>
 #include <set>
 
-#include "host/road/scan_pipeline.h"
+#include "host/road/spawned_road.h"
 #include "host_error_printing.h"
 #include "support/scratch_dir.h"
 
@@ -169,8 +169,8 @@ TEST_F(HostServices, PostsAreDeliveredAsTheyComeWithTheFileBeingChecked) {
 // with the report line of the capture it served and shows the true ones.
 TEST_F(HostServices, LinesAndColumnsBeyondSixteenBitsComeFromTheServedCapture) {
   const std::vector<std::string> sources = {"a.c"};
-  scan_pipeline pipeline(FAKE_SCANNER, "rules.ini", sources, dir / "captures", dir / "s", 1);
-  context.pipeline = &pipeline;
+  spawned_road road(FAKE_SCANNER, "rules.ini", sources, dir / "captures", dir / "s", 1);
+  context.road = &road;
   const filter_request request = make_request(context, 0);
   ASSERT_EQ(run_program(request.run_param1, request.run_param2, VELMIR_CAPTURE_PATH), 0);
   write_file(drive_c() + "/$$pipe$$.qz$", "=a.c~65537~32768~R,T\r\n=a.c~70000~3~R,T\r\n");
@@ -229,8 +229,8 @@ TEST_F(HostServices, EverySlotTheFilterNeverCallsIsATrap) {
 
 TEST_F(HostServices, RunProgramRefusesRunValuesItDidNotGive) {
   const std::vector<std::string> sources = {"a.c"};
-  scan_pipeline pipeline(FAKE_SCANNER, "rules.ini", sources, dir / "captures", dir / "s", 1);
-  context.pipeline = &pipeline;
+  spawned_road road(FAKE_SCANNER, "rules.ini", sources, dir / "captures", dir / "s", 1);
+  context.road = &road;
   const filter_request request = make_request(context, 0);
   int other_pipeline = 0;
   EXPECT_EQ(run_program(request.run_param1, &other_pipeline, VELMIR_CAPTURE_PATH), -1);
@@ -242,8 +242,8 @@ TEST_F(HostServices, RunProgramRefusesRunValuesItDidNotGive) {
 
 TEST_F(HostServices, RunProgramPutsTheScannersOutputAtTheOutputPath) {
   const std::vector<std::string> sources = {"a b.c"};
-  scan_pipeline pipeline(FAKE_SCANNER, "rules ~1.ini", sources, dir / "captures", dir / "s", 1);
-  context.pipeline = &pipeline;
+  spawned_road road(FAKE_SCANNER, "rules ~1.ini", sources, dir / "captures", dir / "s", 1);
+  context.road = &road;
   context.source = sources[0];
   const filter_request request = make_request(context, 0);
   EXPECT_EQ(request.services, host_services().data());
@@ -256,8 +256,8 @@ TEST_F(HostServices, RunProgramPutsTheScannersOutputAtTheOutputPath) {
 
 TEST_F(HostServices, RunProgramOfAScannerThatCannotStartStopsTheHost) {
   const std::vector<std::string> sources = {"a.c"};
-  scan_pipeline pipeline(dir / "no-scanner", "rules.ini", sources, dir / "captures", dir / "s", 1);
-  context.pipeline = &pipeline;
+  spawned_road road(dir / "no-scanner", "rules.ini", sources, dir / "captures", dir / "s", 1);
+  context.road = &road;
   context.source = "a.c";
   const filter_request request = make_request(context, 0);
   EXPECT_LT(run_program(request.run_param1, request.run_param2, VELMIR_CAPTURE_PATH), 0);

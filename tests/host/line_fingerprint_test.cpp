@@ -14,8 +14,8 @@ namespace {
 // with the line each came for checked to run 1, 2, 3, ...
 std::vector<std::string> hashes_of(std::string_view bytes) {
   utf16_decoder decoder;
-  line_hasher hasher;
-  std::vector<line_hash> known;
+  fingerprint_hasher hasher;
+  std::vector<fingerprinted_line> known;
   utf16_decoder::units units;
   const auto feed = [&](int count) {
     for (int i = 0; i < count; ++i)
@@ -23,7 +23,7 @@ std::vector<std::string> hashes_of(std::string_view bytes) {
   };
   for (unsigned char byte : bytes) feed(decoder.add(byte, units));
   feed(decoder.finish(units));
-  for (line_hash& line : hasher.finish()) known.push_back(line);
+  for (fingerprinted_line& line : hasher.finish()) known.push_back(line);
   std::vector<std::string> values;
   for (std::size_t i = 0; i < known.size(); ++i) {
     EXPECT_EQ(known[i].line, static_cast<std::int64_t>(i + 1)) << bytes;

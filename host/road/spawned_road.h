@@ -17,16 +17,16 @@
 
 namespace velmir::host {
 
-class scan_pipeline final : public scan_road {
+class spawned_road final : public scan_road {
  public:
-  // sources must outlive the pipeline. capture_dir and alias_dir are
+  // sources must outlive the road. capture_dir and alias_dir are
   // private to the host; width is how many scanners may run at once.
-  scan_pipeline(std::string scanner, std::string rules, const std::vector<std::string>& sources,
+  spawned_road(std::string scanner, std::string rules, const std::vector<std::string>& sources,
                 std::string capture_dir, std::string alias_dir, int width);
   // Ends the scanners that are still running and waits for them.
-  ~scan_pipeline() override;
-  scan_pipeline(const scan_pipeline&) = delete;
-  scan_pipeline& operator=(const scan_pipeline&) = delete;
+  ~spawned_road() override;
+  spawned_road(const spawned_road&) = delete;
+  spawned_road& operator=(const spawned_road&) = delete;
 
   // Waits for the scanner of sources[index], moves its capture to
   // output_path and removes its alias. Each index is asked for once, in

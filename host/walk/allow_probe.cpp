@@ -1,4 +1,4 @@
-#include "host/walk/marker_probe.h"
+#include "host/walk/allow_probe.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -8,7 +8,7 @@
 
 namespace velmir::host {
 
-class line_hash {
+class baseline_line_hash {
  public:
   void add(std::string_view bytes) {
     for (const char byte : bytes) {
@@ -25,7 +25,7 @@ class line_hash {
 };
 
 inline std::uint64_t hash_of_line(std::string_view text) {
-  line_hash hash;
+  baseline_line_hash hash;
   hash.add(text);
   return hash.value();
 }

@@ -12,12 +12,12 @@
 
 namespace velmir::host {
 
-class suppression_check final : public hit_check {
+class allow_check final : public hit_check {
  public:
   // warn_unused, when given, is called once per marker that held nothing
   // back in a file, with a line "PATH:LINE:COLUMN: warning: ...", after the
   // file's run; it costs one more reading of every file.
-  explicit suppression_check(std::function<void(const std::string&)> warn_unused = {})
+  explicit allow_check(std::function<void(const std::string&)> warn_unused = {})
       : warn_unused_(std::move(warn_unused)) {}
   hold_reason reason() const override { return hold_reason::suppression; }
   result<bool> holds_back(const gated_hit& hit) override;

@@ -1,10 +1,10 @@
-#include "host/gate/suppression_check.h"
+#include "host/gate/allow_check.h"
 
 #include "host/gate/hit_line_text.h"
 
 namespace velmir::host {
 
-result<bool> suppression_check::holds_back(const gated_hit& hit) {
+result<bool> allow_check::holds_back(const gated_hit& hit) {
   const result<const hit_lines*> lines = hit.lines();
   if (!lines.ok()) return lines.error();
   if (lines.value() == nullptr) return false;
@@ -15,7 +15,7 @@ result<bool> suppression_check::holds_back(const gated_hit& hit) {
   return true;
 }
 
-host_status suppression_check::file_done(std::string_view path) {
+host_status allow_check::file_done(std::string_view path) {
   std::set<std::pair<std::int64_t, std::int64_t>> used = std::move(used_);
   used_.clear();
   if (!warn_unused_) return std::nullopt;

@@ -12,10 +12,10 @@
 
 namespace velmir::lsp {
 
-class scanner_places {
+class scanner_positions {
  public:
   // The document must outlive this.
-  explicit scanner_places(std::string_view document);
+  explicit scanner_positions(std::string_view document);
 
   // The document offset of the scanner's line and column (both from 1),
   // clamped to the end of that line.

@@ -1,4 +1,4 @@
-#include "host/gate/diff_gate.h"
+#include "host/gate/diff_check.h"
 
 #include "host/git/git_command.h"
 #include "host/git/git_work_tree.h"

@@ -1,4 +1,4 @@
-#include "host/road/scan_pipeline.h"
+#include "host/road/spawned_road.h"
 
 #include "host/capture/capture_file.h"
 #include "host/process/interrupt_guard.h"
@@ -17,7 +17,7 @@ void add_problem(host_status& problems, const host_status& problem) {
 
 }  // namespace
 
-scan_pipeline::scan_pipeline(std::string scanner, std::string rules,
+spawned_road::spawned_road(std::string scanner, std::string rules,
                              const std::vector<std::string>& sources, std::string capture_dir,
                              std::string alias_dir, int width)
     : scanner_(std::move(scanner)),
@@ -29,12 +29,12 @@ scan_pipeline::scan_pipeline(std::string scanner, std::string rules,
       lookahead_(4 * width_),
       jobs_(sources.size()) {}
 
-scan_pipeline::~scan_pipeline() {
+spawned_road::~spawned_road() {
   for (const running_scanner& scanner : running_) kill_scanner(scanner.pid);
   for (const running_scanner& scanner : running_) reap(scanner.pid);
 }
 
-std::string scan_pipeline::alias_path(std::size_t index) const { return alias_of(alias_dir_, index); }
+std::string spawned_road::alias_path(std::size_t index) const { return alias_of(alias_dir_, index); }
 
 // The alias is a symbolic link to the source as an absolute path (on
 // Windows first a hard link: see platform::make_alias). A source that does
@@ -42,7 +42,7 @@ std::string scan_pipeline::alias_path(std::size_t index) const { return alias_of
 // it would for the path itself. A name that the scanner would not get whole
 // goes by its alias too. A path whose alias cannot be made is given as it
 // is; the run says why.
-std::string scan_pipeline::scanner_name_for(std::size_t index) {
+std::string spawned_road::scanner_name_for(std::size_t index) {
   const std::string& source = sources_[index];
   job& aliased = jobs_[index];
   std::string alias = alias_path(index);
@@ -66,7 +66,7 @@ std::string scan_pipeline::scanner_name_for(std::size_t index) {
   return alias;
 }
 
-void scan_pipeline::start_ahead(std::size_t current) {
+void spawned_road::start_ahead(std::size_t current) {
   while (next_to_start_ < jobs_.size() && next_to_start_ < current + lookahead_ &&
          running_.size() < width_) {
     if (start(next_to_start_, !running_.empty()) == start_result::try_later) return;
@@ -74,7 +74,7 @@ void scan_pipeline::start_ahead(std::size_t current) {
   }
 }
 
-scan_pipeline::start_result scan_pipeline::start(std::size_t index, bool may_wait) {
+spawned_road::start_result spawned_road::start(std::size_t index, bool may_wait) {
   job& started = jobs_[index];
   const std::string capture = capture_file_of(capture_dir_, index);
   auto lock = interrupt_guard::hold();
@@ -101,14 +101,14 @@ scan_pipeline::start_result scan_pipeline::start(std::size_t index, bool may_wai
   return start_result::started;
 }
 
-result<int> scan_pipeline::reap(pid_t scanner) {
+result<int> spawned_road::reap(pid_t scanner) {
   auto lock = interrupt_guard::hold();
   interrupt_guard::forget_child(scanner);
   return wait_status_of(scanner);
 }
 
 // Waits for the scanners alone: a loaded filter may have children of its own.
-void scan_pipeline::reap_one() {
+void spawned_road::reap_one() {
   for (;;) {
     bool died_of_a_signal = false;
     std::vector<running_scanner> still_running;
@@ -135,7 +135,7 @@ void scan_pipeline::reap_one() {
   }
 }
 
-scan_pipeline::outcome scan_pipeline::run_into(std::size_t index, const std::string& output_path) {
+spawned_road::outcome spawned_road::run_into(std::size_t index, const std::string& output_path) {
   if (index >= jobs_.size())
     return {-1,
             host_error("the scanner was asked for file number " + std::to_string(index) + " of only " +
