@@ -16,8 +16,9 @@ endforeach()
 add_custom_target(velmir_man_pages ALL DEPENDS ${velmir_compressed_man_pages})
 install(FILES ${velmir_compressed_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# The README links to the guides by relative paths, so they keep their folder.
-install(DIRECTORY docs DESTINATION ${CMAKE_INSTALL_DOCDIR} FILES_MATCHING PATTERN "*.md")
+# The README links to the guides by relative paths, so they keep their folder;
+# the user's guide shows a screenshot that lies beside it.
+install(DIRECTORY docs DESTINATION ${CMAKE_INSTALL_DOCDIR} FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
 # Debian looks for a package's licence in its documentation folder under this name.
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 
