@@ -1,5 +1,8 @@
 #include "message_posting.h"
 
+#include <cstddef>
+#include <cstring>
+
 #include "host_calls.h"
 
 namespace velmir::filter {
@@ -13,15 +16,16 @@ struct field {
   char* end;
 };
 
-// Finds the four fields of a report line without touching it. A run of
-// separators counts as one, so no field is empty.
-bool find_report_fields(char* line, field (&fields)[report_fields]) {
+// Finds the four fields of a report line that ends at `end` without
+// touching it. A run of separators counts as one, so no field is empty.
+bool find_report_fields(char* line, char* end, field (&fields)[report_fields]) {
   char* p = line;
   for (field& f : fields) {
-    while (*p == field_separator) ++p;
-    if (*p == 0) return false;
+    while (p != end && *p == field_separator) ++p;
+    if (p == end) return false;
     f.start = p;
-    while (*p != 0 && *p != field_separator) ++p;
+    char* separator = static_cast<char*>(std::memchr(p, field_separator, static_cast<std::size_t>(end - p)));
+    p = separator == nullptr ? end : separator;
     f.end = p;
   }
   return true;
@@ -29,6 +33,25 @@ bool find_report_fields(char* line, field (&fields)[report_fields]) {
 
 bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// handle_line for a line whose terminating 0 is at `end`.
+void post_line(const host_service* services, char* line, char* end) {
+  if (line == end) return;
+  field fields[report_fields];
+  // A report line without all its fields still reaches the user, unchanged.
+  if (line[0] != '=' || !find_report_fields(line, end, fields)) {
+    host::post_text(services, line);
+    return;
+  }
+  for (field& f : fields) *f.end = 0;
+  const located_message message = {
+      fields[3].start,                 // text
+      fields[0].start + 1,             // file, behind the "="
+      field_number(fields[2].start),   // column
+      field_number(fields[1].start),   // line
+  };
+  host::post_located_message(services, -1, &message);
 }
 
 }  // namespace
@@ -45,25 +68,15 @@ int16_t field_number(const char* field) {
 }
 
 void handle_line(const host_service* services, char* line) {
-  if (line[0] == 0) return;
-  field fields[report_fields];
-  // A report line without all its fields still reaches the user, unchanged.
-  if (line[0] != '=' || !find_report_fields(line, fields)) {
-    host::post_text(services, line);
-    return;
-  }
-  for (field& f : fields) *f.end = 0;
-  const located_message message = {
-      fields[3].start,                 // text
-      fields[0].start + 1,             // file, behind the "="
-      field_number(fields[2].start),   // column
-      field_number(fields[1].start),   // line
-  };
-  host::post_located_message(services, -1, &message);
+  char* end = line;
+  while (*end != 0) ++end;
+  post_line(services, line, end);
 }
 
 void post_captured_lines(capture_reader& reader) {
-  while (char* line = next_line(reader)) handle_line(reader.services, line);
+  // Each line ends within the reader's line buffer.
+  while (char* line = next_line(reader))
+    post_line(reader.services, line, static_cast<char*>(std::memchr(line, 0, sizeof reader.line)));
   if (reader.read_failed) host::post_text(reader.services, read_failure_text);
 }
 

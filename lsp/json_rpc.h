@@ -28,6 +28,11 @@ std::string framed_body(std::string_view body);
 // A string as a JSON value, its bytes that are not UTF-8 as U+FFFD.
 std::string json_string(std::string_view text);
 
+// A message's body as JSON, discarded when it is not JSON. An escaped
+// surrogate without its other half reads as U+FFFD, as an editor shows
+// it, instead of making the whole message unreadable.
+json parse_body(const std::string& body);
+
 json result_reply(const json& id, json result);
 json error_reply(const json& id, int code, const std::string& message);
 json notification(const std::string& method, json params);

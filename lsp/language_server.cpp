@@ -121,7 +121,7 @@ void language_server::reject(const std::string& why) {
 }
 
 void language_server::handle(const std::string& body) {
-  const json message = json::parse(body, nullptr, false);
+  const json message = parse_body(body);
   if (message.is_discarded()) return reject("a message that is not JSON");
   const json& id = member(message, "id");
   const json& method = member(message, "method");
@@ -376,6 +376,7 @@ std::optional<std::string> language_server::rule_path_for(const snapshot& taken)
 void language_server::check(const snapshot& taken) {
   const std::optional<std::string> rule_path = rule_path_for(taken);
   if (!rule_path) {
+    clear_diagnostics(taken);
     if (told_no_rules_) return;
     told_no_rules_ = true;
     return tell(message_warning, "no rule file (initializationOptions.rules, VELMIR.INI or .velmir.ini) for " +
@@ -383,18 +384,33 @@ void language_server::check(const snapshot& taken) {
   }
   const rule_files::lookup found = rule_files_.rules_of(*rule_path);
   if (found.error) tell(message_error, *found.error);
-  if (!found.rules) return;
+  if (!found.rules) return clear_diagnostics(taken);
   const document_scan scan = scan_document(*found.rules, report_name_of(taken.path.value_or(taken.uri)), *taken.text);
   if (scan.failed) tell(message_error, "the scan of " + taken.uri + " ran out of memory; its diagnostics are incomplete");
+  publish(taken, diagnostics_json(*taken.text, scan, encoding_), !scan.hits.empty());
+}
+
+void language_server::clear_diagnostics(const snapshot& taken) {
+  bool shown = false;
+  {
+    const std::lock_guard<std::mutex> locked(lock_);
+    const auto now = documents_.find(taken.uri);
+    shown = now != documents_.end() && now->second.shows_diagnostics;
+  }
+  // Only the worker publishes, so nothing can show them again in between.
+  if (shown) publish(taken, "[]", false);
+}
+
+void language_server::publish(const snapshot& taken, const std::string& diagnostics, bool any) {
   // Framed before the lock: the thread that reads messages must not wait for it.
   const std::string published = framed_body(
       R"({"jsonrpc":"2.0","method":"textDocument/publishDiagnostics","params":{"uri":)" + json_string(taken.uri) +
-      R"(,"version":)" + std::to_string(taken.version) +
-      R"(,"diagnostics":)" + diagnostics_json(*taken.text, scan, encoding_) + "}}");
+      R"(,"version":)" + std::to_string(taken.version) + R"(,"diagnostics":)" + diagnostics + "}}");
   const std::lock_guard<std::mutex> locked(lock_);
   // A newer text, or a close, since the snapshot: its own publication wins.
   const auto now = documents_.find(taken.uri);
   if (now == documents_.end() || now->second.generation != taken.generation) return;
+  now->second.shows_diagnostics = any;
   send_framed(published);
 }
 

@@ -60,6 +60,7 @@ class language_server {
     std::uint64_t generation = 0;  // of the server's changes: the newest text wins
     std::optional<due_queue::iterator> queued;  // its place in queue_ while it waits
     std::optional<std::string> path;  // for file: URIs
+    bool shows_diagnostics = false;   // its last publication held some
   };
   struct snapshot {
     std::string uri;
@@ -88,6 +89,8 @@ class language_server {
   void unschedule(open_document& document);                                              // under lock_
   std::optional<snapshot> next_due(std::unique_lock<std::mutex>& locked);                // under lock_
   void check(const snapshot& taken);  // takes lock_ to publish
+  void publish(const snapshot& taken, const std::string& diagnostics, bool any);  // takes lock_
+  void clear_diagnostics(const snapshot& taken);  // of rules that are gone; takes lock_
   std::optional<std::string> rule_path_for(const snapshot& taken);
 
   writer write_;

@@ -55,6 +55,9 @@ rule_files::lookup rule_files::rules_of(const std::string& path) {
   if (known.version == now && known.forgotten == forgotten) return {known.good, std::nullopt};
   known.version = now;
   known.forgotten = forgotten;
+  // A file that is gone takes its rules with it; one that does not load
+  // may be in the middle of an edit, and keeps the last that did.
+  if (!now.exists) known.good.reset();
   auto loaded = std::make_shared<const velmir::rule_run>(velmir::rule_run::load(path.c_str()));
   if (loaded->loaded()) {
     known.good = std::move(loaded);

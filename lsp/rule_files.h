@@ -1,6 +1,6 @@
 // The rule files of a session: which one a document is checked against,
 // and each one loaded once, again when it changes, keeping the last rules
-// that loaded when a new version does not.
+// that loaded when a new version does not, but none once the file is gone.
 #pragma once
 
 #include <atomic>
@@ -24,7 +24,7 @@ std::string resolve_rule_path(const std::string& configured, const std::optional
 class rule_files {
  public:
   struct lookup {
-    std::shared_ptr<const velmir::rule_run> rules;  // null when no version ever loaded
+    std::shared_ptr<const velmir::rule_run> rules;  // null when no version ever loaded, or the file is gone
     std::optional<std::string> error;               // a load that failed, told once per version of the file
   };
 

@@ -1,6 +1,7 @@
 # Checks a built filter library: it exports exactly RUN and WEP, leaves
 # undefined only what the compiler emits on its own (memcpy, memset,
-# memmove) and the C start-up and exit support, and needs no C++ runtime.
+# memmove), the memchr that the capture reader searches its block with, and
+# the C start-up and exit support, and needs no C++ runtime.
 # Usage: cmake -DNM=nm -DREADELF=readelf -DLIBRARY=path -P check_library_symbols.cmake
 cmake_policy(VERSION 3.25)
 foreach(tool NM READELF LIBRARY)
@@ -45,7 +46,7 @@ foreach(required RUN WEP)
   endif()
 endforeach()
 
-set(allowed_undefined memcpy memset memmove __cxa_finalize _ITM_deregisterTMCloneTable
+set(allowed_undefined memcpy memset memmove memchr __cxa_finalize _ITM_deregisterTMCloneTable
   _ITM_registerTMCloneTable __gmon_start__)
 run_tool(undefined_lines ${NM} -D --undefined-only ${LIBRARY})
 symbol_names(undefined ${undefined_lines})

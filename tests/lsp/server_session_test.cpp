@@ -334,6 +334,81 @@ TEST(ServerSession, AChangedRuleFileIsLoadedAgainAndABrokenOneKeepsTheLastRules)
   EXPECT_EQ(published.value("method", ""), "textDocument/publishDiagnostics") << published.dump();
 }
 
+struct rule_place_case {
+  const char* name;
+  const char* rule_file;  // in the scratch folder
+  bool configured;        // named in initializationOptions, or found beside the document
+};
+
+const rule_place_case rule_place_cases[] = {
+    {"configured", "rules.ini", true},
+    {"found beside the document", "VELMIR.INI", false},
+};
+
+// Its rules are gone with the file, so are their diagnostics; they come back with it.
+TEST(ServerSession, ADeletedRuleFileTakesItsDiagnosticsAway) {
+  for (const rule_place_case& c : rule_place_cases) {
+    SCOPED_TRACE(c.name);
+    scratch_dir dir;
+    const std::string rules = dir.write(c.rule_file, rule_file_with_apis(strcpy_rule));
+    const std::string uri = file_uri(dir / "a.c");
+    lsp_session server(LSP_PROGRAM);
+    initialize(server, c.configured ? json{{"rules", rules}, {"debounceMs", 0}} : json{{"debounceMs", 0}});
+    server.notify("textDocument/didOpen", open_params(uri, "strcpy("));
+    EXPECT_EQ(ranges_of(server.notification("textDocument/publishDiagnostics")), std::vector<json>{range(0, 0, 7)});
+
+    std::filesystem::remove(rules);
+    server.notify("workspace/didChangeWatchedFiles", {{"changes", {{{"uri", file_uri(rules)}, {"type", 3}}}}});
+    json published = server.notification("textDocument/publishDiagnostics");
+    EXPECT_EQ(published["params"]["version"], 1) << published.dump();
+    EXPECT_EQ(published["params"]["diagnostics"], json::array()) << published.dump();
+
+    write_file(rules, rule_file_with_apis(strcpy_rule));
+    server.notify("workspace/didChangeWatchedFiles", {{"changes", {{{"uri", file_uri(rules)}, {"type", 1}}}}});
+    EXPECT_EQ(ranges_of(server.notification("textDocument/publishDiagnostics")), std::vector<json>{range(0, 0, 7)});
+  }
+}
+
+struct surrogate_case {
+  const char* name;
+  std::string text;  // as escaped in the message
+  int strcpy_at;     // in UTF-8 bytes: U+FFFD takes 3, a pair's character 4
+};
+
+const surrogate_case surrogate_cases[] = {
+    {"a lone high surrogate", R"(x\ud800 strcpy()", 5},
+    {"a lone low surrogate", R"(\uDC00strcpy()", 3},
+    {"a lone one at the end of the text", R"(strcpy(\ud800)", 0},
+    {"a high one before an escape that is no low one", R"(\ud800\u0020strcpy()", 4},
+    {"a lone one before a pair", R"(\ud800\ud83d\ude00strcpy()", 7},
+    {"a pair is kept", R"(\ud83d\ude00strcpy()", 4},
+    {"an escaped backslash before u is no escape", R"(\\ud800strcpy()", 6},
+};
+
+// One character the editor cannot send whole reads as U+FFFD; the rest of
+// the document stays as sent.
+TEST(ServerSession, ALoneSurrogateInAMessageIsOneReplacementCharacter) {
+  scratch_dir dir;
+  const std::string rules = dir.write("rules.ini", rule_file_with_apis(strcpy_rule));
+  lsp_session server(LSP_PROGRAM);
+  initialize(server, {{"rules", rules}, {"debounceMs", 0}}, {}, {{"general", {{"positionEncodings", {"utf-8"}}}}});
+  int document = 0;
+  for (const surrogate_case& c : surrogate_cases) {
+    SCOPED_TRACE(c.name);
+    const std::string uri = file_uri(dir / ("a" + std::to_string(++document) + ".c"));
+    const std::string body =
+        R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":")" + uri +
+        R"(","languageId":"c","version":1,"text":")" + c.text + R"("}}})";
+    server.send_raw("Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    const json published = server.receive_where([](const json& m) { return m.contains("method") || m.contains("error"); });
+    if (published.value("method", "") != "textDocument/publishDiagnostics") {
+      ADD_FAILURE() << "no diagnostics but " << published.dump();
+      continue;
+    }
+    EXPECT_EQ(ranges_of(published), std::vector<json>{range(0, c.strcpy_at, c.strcpy_at + 7)}) << published.dump();
+  }
+}
+
 // A document closed while its scan runs: the empty list is the last word.
 TEST(ServerSession, NoDiagnosticsFollowTheClose) {
   scratch_dir dir;
