@@ -1,9 +1,11 @@
 # Man pages compressed as Debian ships them, and `cpack -G DEB` for a .deb
 # whose dependencies dpkg-shlibdeps reads off the built programs.
 find_program(GZIP_PROGRAM gzip REQUIRED)
-set(velmir_man_pages velmir.1 velmir-host.1 velmir-lsp.1)
+set(velmir_man_pages velmir.1 velmir-host.1 velmir-lsp.1 velmir-rules.5)
 set(velmir_compressed_man_pages)
 foreach(page ${velmir_man_pages})
+  # The section is the page's extension: man1/, man5/.
+  string(REGEX REPLACE ".*\\.([0-9])$" "\\1" section ${page})
   set(compressed ${PROJECT_BINARY_DIR}/man/${page}.gz)
   add_custom_command(OUTPUT ${compressed}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
@@ -12,9 +14,9 @@ foreach(page ${velmir_man_pages})
     DEPENDS ${PROJECT_SOURCE_DIR}/man/${page}
     VERBATIM)
   list(APPEND velmir_compressed_man_pages ${compressed})
+  install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
 endforeach()
 add_custom_target(velmir_man_pages ALL DEPENDS ${velmir_compressed_man_pages})
-install(FILES ${velmir_compressed_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The README links to the guides by relative paths, so they keep their folder;
 # the user's guide shows a screenshot that lies beside it.

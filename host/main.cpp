@@ -12,6 +12,7 @@
 #include "host/platform/program_start.h"
 #include "host/places/program_places.h"
 #include "host/places/this_host_program.h"
+#include "host/rules/rule_packs.h"
 #include "host/run_host.h"
 
 namespace {
@@ -20,23 +21,40 @@ using namespace velmir::host;
 
 constexpr int exit_usage = 2;
 
-// Names the filter library that the command line left out; an error when
-// the host's place is unknown. Without --scanner the scanner is velmir's
-// own, in the host's process.
-host_status complete_places(host_options& options, const result<std::filesystem::path>& host_program) {
-  if (!options.filter.empty()) return std::nullopt;
-  if (!host_program.ok()) return host_program.error();
-  options.filter =
-      utf8_of(default_places(host_program.value(), {VELMIR_INSTALL_BINDIR, VELMIR_INSTALL_LIBDIR}).filter);
-  return std::nullopt;
-}
-
-// The status of --help and --version: their text must have reached the output.
+// The status of --help, --version and --list-rules: their text must have reached the output.
 int flushed_output_status() {
   const host_status why = flush_standard_output();
   if (!why) return 0;
   report_error(*why);
   return exit_usage;
+}
+
+const install_layout layout{VELMIR_INSTALL_BINDIR, VELMIR_INSTALL_LIBDIR, VELMIR_INSTALL_DATADIR};
+
+// Names the filter library that the command line left out, and the rule
+// packs' folder; an error when the host's place is unknown and the filter
+// not given. Without --scanner the scanner is velmir's own, in the host's
+// process.
+host_status complete_places(host_options& options, const result<std::filesystem::path>& host_program) {
+  if (host_program.ok()) options.rule_packs = utf8_of(default_places(host_program.value(), layout).rule_packs);
+  if (!options.filter.empty()) return std::nullopt;
+  if (!host_program.ok()) return host_program.error();
+  options.filter = utf8_of(default_places(host_program.value(), layout).filter);
+  return std::nullopt;
+}
+
+int list_rule_packs(const result<std::filesystem::path>& host_program) {
+  if (!host_program.ok()) {
+    report_error(host_program.error());
+    return exit_usage;
+  }
+  const auto lines = pack_listing(default_places(host_program.value(), layout).rule_packs);
+  if (!lines.ok()) {
+    report_error(lines.error());
+    return exit_usage;
+  }
+  for (const std::string& line : lines.value()) std::printf("%s\n", line.c_str());
+  return flushed_output_status();
 }
 
 }  // namespace
@@ -57,6 +75,8 @@ int main(int argc, char** argv) {
           } else if constexpr (std::is_same_v<kind, show_version>) {
             std::printf("velmir-host %s\n", VELMIR_VERSION);
             return flushed_output_status();
+          } else if constexpr (std::is_same_v<kind, list_rules>) {
+            return list_rule_packs(host_program);
           } else if constexpr (std::is_same_v<kind, usage_error>) {
             std::fprintf(stderr, "velmir-host: %s (try --help)\n", outcome.message.c_str());
             return exit_usage;

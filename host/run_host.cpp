@@ -18,6 +18,7 @@
 #include "host/process/private_dir.h"
 #include "host/progress_line.h"
 #include "host/road/rule_check.h"
+#include "host/rules/rule_choice.h"
 #include "host/gate/run_gate.h"
 #include "host/road/spawned_road.h"
 #include "host/walk/shard.h"
@@ -155,7 +156,8 @@ run_totals check_all(const host_options& options, const velmir::rule_run* rules,
     ++totals.files_checked;
     // Its warnings of unused markers go to standard error.
     if (options.report_unused_allows) progress.erase();
-    gate.file_done(context.source, context.errors);
+    gate.file_done(context.source, keys.empty() ? std::string_view(context.source) : std::string_view(keys[index]),
+                   context.errors);
     reclaim_leftovers(context);
     report_run_errors();
     if (const host_status why = flush_both_outputs()) {
@@ -194,13 +196,32 @@ void keep_shard(shard_choice shard, walked_sources& walked, std::vector<std::str
   keys.resize(kept);
 }
 
+// The paths that name folders, which the run walks.
+std::vector<std::string> folders_among(const std::vector<std::string>& paths) {
+  std::vector<std::string> folders;
+  for (const std::string& path : paths) {
+    platform::file_facts facts;
+    if (!platform::look_at(path, platform::links::followed, facts) && facts.kind == platform::file_kind::folder)
+      folders.push_back(path);
+  }
+  return folders;
+}
+
 }  // namespace
 
-int run_host(const host_options& options) {
+int run_host(const host_options& given) {
   if (const host_status why = interrupt_guard::start()) {
     report_error(*why);
     return exit_trouble;
   }
+  const result<rule_choice> choice = choose_rules(given, platform::current_folder().value_or("."));
+  if (!choice.ok()) {
+    report_error(choice.error());
+    return exit_trouble;
+  }
+  if (choice.value().note) report_error(host_error(*choice.value().note));
+  host_options options = given;
+  options.paths = choice.value().paths;
   run_gate gate(options);
   // No scanner named: velmir's own, in this process.
   const bool in_process = options.scanner.empty();
@@ -213,6 +234,19 @@ int run_host(const host_options& options) {
     report_error(filter.error());
     return exit_trouble;
   }
+
+  const result<std::unique_ptr<private_dir>> directory = private_dir::make();
+  if (!directory.ok()) {
+    report_error(directory.error());
+    return exit_trouble;
+  }
+  // Several rule files are joined into one in the private directory.
+  const scanner_rules chosen = one_rule_file(choice.value().files, directory.value()->path() + "/rules.ini");
+  if (!chosen.errors.empty()) {
+    for (const host_error& problem : chosen.errors) report_error(problem);
+    return exit_trouble;
+  }
+  options.rules = chosen.file;
 
   // The rule file is read once per run of the host.
   std::optional<velmir::rule_run> rules;
@@ -239,8 +273,10 @@ int run_host(const host_options& options) {
   // --jobs bounds the walk's probes too, so that --jobs 1 keeps to one core;
   // the in-process road's scans test the files as they read them.
   const folder_listing listing = options.no_ignore ? folder_listing::plain : folder_listing::git_listing;
+  std::vector<std::string> own_files = choice.value().files;
+  own_files.insert(own_files.end(), {options.rules, options.baseline, options.write_baseline});
   walked_sources walked =
-      walk_sources(options.paths, files_left_out_of_walks({options.rules, options.baseline, options.write_baseline}),
+      walk_sources(options.paths, files_left_out_of_walks(own_files),
                    options.jobs, listing, in_process ? binary_test::by_scan : binary_test::by_walk);
 
   // A baseline that cannot be read stops the run before anything is checked.
@@ -252,6 +288,7 @@ int run_host(const host_options& options) {
   for (const host_error& walk_error : walked.errors) report_error(walk_error);
 
   std::vector<std::string> keys;
+  baseline_check::gone_file_test gone = [](std::string_view) { return false; };
   if (options.shard || changes || gate.matches_baseline()) {
     const result<std::string> top = changes ? result<std::string>(changes->root) : top_folder_for_keys();
     if (!top.ok()) {
@@ -260,13 +297,11 @@ int run_host(const host_options& options) {
     }
     keys = keys_relative_to(top.value(), walked.files);
     if (options.shard) keep_shard(*options.shard, walked, keys);
+    if (gate.matches_baseline())
+      gone = [shard = options.shard, in_folders = gone_from_folders(top.value(), folders_among(options.paths))](
+                 std::string_view key) { return (!shard || in_shard(key, *shard)) && in_folders(key); };
   }
 
-  const result<std::unique_ptr<private_dir>> directory = private_dir::make();
-  if (!directory.ok()) {
-    report_error(directory.error());
-    return exit_trouble;
-  }
   run_totals totals = check_all(options, rules ? &*rules : nullptr, *filter.value(), walked, keys,
                                 *directory.value(), !walked.errors.empty(), *made.value());
   if (const host_status why = directory.value()->remove()) {
@@ -274,7 +309,7 @@ int run_host(const host_options& options) {
     totals.host_failed = true;
   }
   const bool failed = totals.host_failed || totals.texts || !walked.errors.empty();
-  if (!gate.finish(failed)) totals.host_failed = true;
+  if (!gate.finish(failed, gone)) totals.host_failed = true;
   gate.summarize(totals.files_checked, totals.hits_reported);
 
   if (failed || totals.host_failed) return exit_trouble;

@@ -31,8 +31,8 @@ std::string diagnostics_json(std::string_view text, const document_scan& scan, p
   };
   std::string out = "[";
   for (const document_hit& hit : scan.hits) {
-    // The rule's name is the text up to its first comma, as the host's SARIF ruleId.
-    const std::string_view name = std::string_view(hit.text).substr(0, hit.text.find(','));
+    // The rule's name is the whole text up to its first comma, as the host's SARIF ruleId.
+    const std::string_view name = std::string_view(hit.whole()).substr(0, hit.whole().find(','));
     const std::size_t start = places.offset_of(hit.line, hit.column);
     const std::size_t end = places.advance(start, name.size());
     if (out.size() > 1) out += ',';

@@ -38,8 +38,8 @@ int16_t read_capture(int16_t /*handle*/, void* buffer, int16_t count) {
 // No exception may unwind through the filter's frames.
 int16_t post_located_message(int16_t /*kind*/, const located_message* message) {
   try {
-    const host::report_position place = serving->positions.place_of(message->line, message->column);
-    serving->scan->hits.push_back({place.line, place.column, message->text});
+    host::report_position place = serving->positions.place_of(message->line, message->column, message->text);
+    serving->scan->hits.push_back({place.line, place.column, message->text, std::move(place.whole_text)});
     return 1;
   } catch (const std::bad_alloc&) {
     serving->scan->failed = true;

@@ -19,6 +19,12 @@ struct document_hit {
   std::int64_t line;    // from 1, of the scanner's text
   std::int64_t column;  // from 1, in bytes of the scanner's text
   std::string text;     // NAME,TEXT. Fix: FIX, cut as the filter cuts it
+  // The message with the "~" and all behind it, where the filter's text
+  // ends at one; empty where the text is whole.
+  std::string whole_text = {};
+
+  // The rule's name, description and fix, as the scanner wrote them.
+  const std::string& whole() const { return whole_text.empty() ? text : whole_text; }
 };
 
 struct document_scan {

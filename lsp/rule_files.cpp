@@ -2,15 +2,11 @@
 
 #include <system_error>
 
+#include "host/rules/rule_discovery.h"
 #include "lsp/document_hits.h"
 
 namespace velmir::lsp {
 namespace {
-
-bool names_a_file(const std::filesystem::path& path) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(path, error);
-}
 
 // What velmir says for rules that did not load: the lines of any scan.
 std::string load_error_of(const velmir::rule_run& rules, const std::string& path) {
@@ -22,13 +18,9 @@ std::string load_error_of(const velmir::rule_run& rules, const std::string& path
 }  // namespace
 
 std::optional<std::string> find_rule_file(const std::string& document_path) {
-  std::filesystem::path folder = std::filesystem::path(document_path).parent_path();
-  for (;;) {
-    for (const char* name : {"VELMIR.INI", ".velmir.ini"})
-      if (names_a_file(folder / name)) return (folder / name).string();
-    if (!folder.has_relative_path()) return std::nullopt;
-    folder = folder.parent_path();
-  }
+  const auto found = velmir::host::nearest_rule_file(std::filesystem::path(document_path).parent_path());
+  if (!found) return std::nullopt;
+  return found->string();
 }
 
 std::string resolve_rule_path(const std::string& configured, const std::optional<std::string>& root) {

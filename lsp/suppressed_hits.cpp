@@ -19,7 +19,8 @@ void drop_suppressed_hits(std::string_view text, std::vector<document_hit>& hits
     return found->second;
   };
   std::erase_if(hits, [&](const document_hit& hit) {
-    return host::marker_holding_back(markers(hit.line), markers(hit.line - 1), hit.text) != nullptr;
+    return host::in_quoted_names(markers(hit.line), hit.column) ||
+           host::marker_holding_back(markers(hit.line), markers(hit.line - 1), hit.whole()) != nullptr;
   });
 }
 

@@ -11,7 +11,8 @@
 namespace velmir::lsp {
 
 // Drops the hits that a marker on their own line or the line before holds
-// back; `text` is the text that was scanned.
+// back, and those in a marker's own quoted names; `text` is the text that
+// was scanned.
 void drop_suppressed_hits(std::string_view text, std::vector<document_hit>& hits);
 
 }  // namespace velmir::lsp

@@ -44,8 +44,11 @@ std::optional<std::int64_t> field_number(std::string_view field) {
 }
 
 // The line and column fields of a report line, split as the filter splits
-// it: a run of separators counts as one and every field must be there.
-bool split_report_line(std::string_view line, std::string_view& line_field, std::string_view& column_field) {
+// it: a run of separators counts as one and every field must be there. The
+// message is all behind the one separator that the scanner writes after
+// the column, "~" and all.
+bool split_report_line(std::string_view line, std::string_view& line_field, std::string_view& column_field,
+                       std::string_view& message) {
   if (line.empty() || line.front() != '=') return false;
   std::string_view fields[report_fields];
   std::size_t at = 0;
@@ -58,7 +61,16 @@ bool split_report_line(std::string_view line, std::string_view& line_field, std:
   }
   line_field = fields[1];
   column_field = fields[2];
+  message = line.substr(static_cast<std::size_t>(column_field.data() + column_field.size() - line.data()) + 1);
   return true;
+}
+
+// The text the filter posts of a message: from its first byte that is no
+// separator up to the next separator.
+std::string_view posted_part(std::string_view message) {
+  const std::size_t start = message.find_first_not_of(field_separator);
+  if (start == std::string_view::npos) return {};
+  return message.substr(start, message.find(field_separator, start) - start);
 }
 
 std::int64_t true_or_posted(std::optional<std::int64_t> read, int16_t posted) {
@@ -125,9 +137,11 @@ void capture_positions::take_byte(unsigned char byte) {
 }
 
 void capture_positions::end_line() {
-  std::string_view line_field, column_field;
-  if (!overrun_ && split_report_line(line_, line_field, column_field)) {
-    waiting_.push_back({field_number(line_field), field_number(column_field)});
+  std::string_view line_field, column_field, message;
+  if (!overrun_ && split_report_line(line_, line_field, column_field, message)) {
+    // Most messages hold no "~": the posted text is all of them.
+    const bool split = message.find(field_separator) != std::string_view::npos;
+    waiting_.push_back({field_number(line_field), field_number(column_field), split ? std::string(message) : ""});
     if (waiting_.size() > most_waiting) {
       overrun_ = true;
       waiting_.clear();
@@ -136,11 +150,14 @@ void capture_positions::end_line() {
   line_.clear();
 }
 
-report_position capture_positions::place_of(int16_t posted_line, int16_t posted_column) {
-  if (waiting_.empty()) return {posted_line, posted_column};
-  const read_place place = waiting_.front();
+report_position capture_positions::place_of(int16_t posted_line, int16_t posted_column,
+                                            std::string_view posted_text) {
+  if (waiting_.empty()) return {posted_line, posted_column, {}};
+  read_place place = std::move(waiting_.front());
   waiting_.pop_front();
-  return {true_or_posted(place.line, posted_line), true_or_posted(place.column, posted_column)};
+  const bool agrees = posted_part(place.message_with_separator) == posted_text;
+  return {true_or_posted(place.line, posted_line), true_or_posted(place.column, posted_column),
+          agrees ? std::move(place.message_with_separator) : std::string()};
 }
 
 }  // namespace velmir::host

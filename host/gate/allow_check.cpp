@@ -9,13 +9,13 @@ result<bool> allow_check::holds_back(const gated_hit& hit) {
   if (!lines.ok()) return lines.error();
   if (lines.value() == nullptr) return false;
   const hit_lines& around = *lines.value();
-  const allow_marker* marker = marker_holding_back(around.line.markers, around.before.markers, hit.message().text);
+  const allow_marker* marker = marker_holding_back(around.line.markers, around.before.markers, hit.message().whole());
   if (marker == nullptr) return false;
   used_.emplace(marker->next_line ? around.before.number : around.line.number, marker->column);
   return true;
 }
 
-host_status allow_check::file_done(std::string_view path) {
+host_status allow_check::file_done(std::string_view path, std::string_view /*key*/) {
   std::set<std::pair<std::int64_t, std::int64_t>> used = std::move(used_);
   used_.clear();
   if (!warn_unused_) return std::nullopt;

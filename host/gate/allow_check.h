@@ -21,7 +21,7 @@ class allow_check final : public hit_check {
       : warn_unused_(std::move(warn_unused)) {}
   hold_reason reason() const override { return hold_reason::suppression; }
   result<bool> holds_back(const gated_hit& hit) override;
-  host_status file_done(std::string_view path) override;
+  host_status file_done(std::string_view path, std::string_view key) override;
 
  private:
   std::function<void(const std::string&)> warn_unused_;

@@ -18,10 +18,9 @@
 #include <utility>
 
 #include "host/error/host_error.h"
+#include "host/walk/baseline_mark.h"
 
 namespace velmir::host {
-
-inline constexpr std::string_view baseline_header = "velmir baseline 1";
 
 struct baseline_entry {
   std::int64_t count = 0;

@@ -21,8 +21,6 @@ host_status write_all(int fd, std::string_view bytes) {
   return std::nullopt;
 }
 
-std::filesystem::path path_of(const std::string& utf8) { return std::u8string(utf8.begin(), utf8.end()); }
-
 std::string folder_of(const std::string& path) {
   const std::string folder = utf8_of(path_of(path).parent_path());
   return folder.empty() ? "." : folder;
@@ -74,7 +72,36 @@ result<std::string> file_to_replace(const std::string& path) {
   return target;
 }
 
+// Whether the regular file at path begins as a baseline does.
+result<bool> begins_as_baseline(const std::string& path) {
+  const int fd = platform::open_to_read(path);
+  if (fd < 0) return errno_error("cannot read it");
+  char first_bytes[64];
+  const ssize_t got = platform::read_some(fd, first_bytes, sizeof first_bytes);
+  const int read_error = errno;
+  platform::close_file(fd);
+  if (got < 0) return errno_error("cannot read it", read_error);
+  return starts_as_baseline(std::string_view(first_bytes, static_cast<std::size_t>(got)));
+}
+
 }  // namespace
+
+host_status check_baseline_target(const std::string& named, const std::string& rules) {
+  const result<std::string> target = file_to_replace(named);
+  if (!target.ok()) return target.error();
+  platform::file_facts facts, rule_facts;
+  // Nothing there yet; a look that fails otherwise fails the write too, with its reason.
+  if (platform::look_at(target.value(), platform::links::followed, facts)) return std::nullopt;
+  const std::string refused = "cannot write the baseline " + named + ": ";
+  if (!platform::look_at(rules, platform::links::followed, rule_facts) && rule_facts.identity == facts.identity)
+    return host_error(refused + "it is the rule file");
+  const result<bool> baseline = begins_as_baseline(target.value());
+  if (!baseline.ok()) return host_error(refused + baseline.error().message());
+  if (!baseline.value())
+    return host_error(refused + "it is not a velmir baseline (its first line is not \"" +
+                      std::string(baseline_header) + "\"), so it is left as it is");
+  return std::nullopt;
+}
 
 result<baseline_entries> read_baseline(const std::string& path) {
   const result<int> opened = open_regular(path);

@@ -20,9 +20,9 @@ bool hit_gate::passes(const posted_message& message, std::string_view key, std::
   return true;
 }
 
-void hit_gate::file_done(std::string_view path, std::vector<host_error>& errors) {
+void hit_gate::file_done(std::string_view path, std::string_view key, std::vector<host_error>& errors) {
   for (const std::unique_ptr<hit_check>& check : checks_)
-    if (host_status why = check->file_done(path)) errors.push_back(std::move(*why));
+    if (host_status why = check->file_done(path, key)) errors.push_back(std::move(*why));
   lines_.close();
   failed_in_file_ = false;
 }

@@ -18,9 +18,10 @@
 
 namespace velmir::host {
 
-// Why a hit was held back; the summary counts each apart.
-enum class hold_reason { suppression, baseline, diff };
-inline constexpr std::size_t hold_reasons = 3;
+// Why a hit was held back; the summary counts each apart, but for the
+// marker's own names, which are no hits at all.
+enum class hold_reason { suppression, baseline, diff, marker_name };
+inline constexpr std::size_t hold_reasons = 4;
 
 // A hit as the checks see it: the message, its file's key, its rule name,
 // and its source lines, read only when a check asks for them.
@@ -32,8 +33,8 @@ class gated_hit {
   // The file's path relative to the top of its work tree (or the current
   // folder), "/" between names: the same however the file was named.
   std::string_view key() const { return key_; }
-  // The text before the first ",".
-  std::string_view rule() const { return message_.text.substr(0, message_.text.find(',')); }
+  // The whole message's text before the first ",".
+  std::string_view rule() const { return message_.whole().substr(0, message_.whole().find(',')); }
   result<const hit_lines*> lines() const { return lines_.at(message_.file, message_.line); }
 
  private:
@@ -48,9 +49,10 @@ class hit_check {
   virtual hold_reason reason() const = 0;
   // Whether to hold the hit back; an error lets it pass.
   virtual result<bool> holds_back(const gated_hit& hit) = 0;
-  // The run of the file at path is over.
-  virtual host_status file_done(std::string_view path) {
+  // The run of the file at path, of this key, is over.
+  virtual host_status file_done(std::string_view path, std::string_view key) {
     (void)path;
+    (void)key;
     return std::nullopt;
   }
 };
@@ -65,7 +67,7 @@ class hit_gate {
   // Whether message, of the file of key, goes on to the printer; errors
   // gets what went wrong, once per file.
   bool passes(const posted_message& message, std::string_view key, std::vector<host_error>& errors);
-  void file_done(std::string_view path, std::vector<host_error>& errors);
+  void file_done(std::string_view path, std::string_view key, std::vector<host_error>& errors);
   // The next file is known to hold no marker (see scan_road::holds_no_marker).
   void expect_marker_free() { lines_.expect_marker_free(); }
   std::size_t held_back(hold_reason reason) const { return held_back_[static_cast<std::size_t>(reason)]; }

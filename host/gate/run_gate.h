@@ -32,8 +32,10 @@ class run_gate {
 
   // After the last file: counts the stale entries and writes the baseline
   // of --write-baseline, unless the run failed (a file that could not be
-  // checked would lose its entries). Returns whether all of it went well.
-  bool finish(bool run_failed);
+  // checked would lose its entries). Only the entries of the files the run
+  // checked, or that are gone from where it looked (gone), count and are
+  // dropped. Returns whether all of it went well.
+  bool finish(bool run_failed, const baseline_check::gone_file_test& gone);
 
   // The summary line, when --summary or a terminal asks for it.
   void summarize(std::size_t files_checked, std::size_t hits_reported) const;
@@ -43,6 +45,7 @@ class run_gate {
   std::future<result<baseline_entries>> reading_baseline_;
   std::unique_ptr<hit_gate> gate_;
   baseline_check* baseline_ = nullptr;
+  bool written_ = false;  // the baseline of --write-baseline
 };
 
 }  // namespace velmir::host

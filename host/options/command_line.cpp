@@ -51,6 +51,7 @@ enum option_code : int {
   code_write_baseline,
   code_summary,
   code_report_unused_allows,
+  code_list_rules,
 };
 
 const ::option long_options[] = {
@@ -67,6 +68,8 @@ const ::option long_options[] = {
     {"write-baseline", required_argument, nullptr, code_write_baseline},
     {"summary", no_argument, nullptr, code_summary},
     {"report-unused-allows", no_argument, nullptr, code_report_unused_allows},
+    {"rules", required_argument, nullptr, 'r'},
+    {"list-rules", no_argument, nullptr, code_list_rules},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, code_version},
     {nullptr, 0, nullptr, 0},
@@ -140,6 +143,10 @@ std::optional<usage_error> take_value(int code, const std::string& value, host_o
       if (value.empty()) return usage_error{long_name_of(code) + " needs a name"};
       options.sarif_category = value;
       return std::nullopt;
+    case 'r':
+      if (value.empty()) return usage_error{"--rules needs a pack's name or a rule file"};
+      options.rule_choices.push_back(value);
+      return std::nullopt;
     default:
       if (value.empty()) return usage_error{long_name_of(code) + " needs a path"};
       path_option(code, options) = value;
@@ -171,7 +178,7 @@ parsed_command_line parse_command_line(const std::vector<std::string>& arguments
   for (;;) {
     // The argument getopt_long works on; arguments keep their order.
     const int at = std::max(::optind, 1);
-    const int code = ::getopt_long(argc, argv.data(), "-:h", long_options, nullptr);
+    const int code = ::getopt_long(argc, argv.data(), "-:hr:", long_options, nullptr);
     if (code == -1) break;
     const std::string& current = words[at];
     switch (code) {
@@ -182,6 +189,8 @@ parsed_command_line parse_command_line(const std::vector<std::string>& arguments
         return show_help{};
       case code_version:
         return show_version{};
+      case code_list_rules:
+        return list_rules{};
       case code_no_ignore:
         options.no_ignore = true;
         break;
@@ -208,8 +217,12 @@ parsed_command_line parse_command_line(const std::vector<std::string>& arguments
 
   if (!options.sarif_category.empty() && options.format != output_format::sarif)
     return usage_error{"--sarif-category needs --format sarif"};
+  if (!options.rule_choices.empty()) {
+    if (positional.empty()) return usage_error{"missing PATH to check"};
+    options.paths = std::move(positional);
+    return options;
+  }
   if (positional.empty()) return usage_error{"missing RULES and PATH"};
-  if (positional.size() == 1) return usage_error{"missing PATH to check"};
   options.rules = positional.front();
   options.paths.assign(positional.begin() + 1, positional.end());
   return options;
@@ -217,11 +230,18 @@ parsed_command_line parse_command_line(const std::vector<std::string>& arguments
 
 std::string usage_text() {
   return "Usage: velmir-host [OPTIONS] RULES PATH...\n"
+         "       velmir-host [OPTIONS] FOLDER [PATH...]\n"
+         "       velmir-host [OPTIONS] --rules NAME|FILE... PATH...\n"
          "Checks each source file against the rule file RULES and prints the hits.\n"
+         "When the first argument is a folder, the rules are the nearest VELMIR.INI or\n"
+         ".velmir.ini in the current folder or above it, else the rule pack c-unsafe.\n"
          "A PATH that is a directory is walked in sorted order; hidden and binary\n"
          "files in it are skipped, and in a git work tree so are the files git ignores.\n"
          "\n"
          "Options:\n"
+         "  -r, --rules NAME|FILE     check against this rule pack (see --list-rules) or\n"
+         "                            rule file; repeat it to join several, in order\n"
+         "  --list-rules              list the installed rule packs\n"
          "  --format gnu|json|sarif|html\n"
          "                            output form (default gnu); html is one page with\n"
          "                            the hits' lines, a filter and totals\n"

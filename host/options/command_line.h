@@ -30,17 +30,24 @@ struct host_options {
   std::string write_baseline;  // empty: none written
   bool summary = false;        // the summary line also where standard error is no terminal
   bool report_unused_allows = false;
+  // The values of --rules, in order: pack names or rule files. With them,
+  // every argument is a path to check.
+  std::vector<std::string> rule_choices;
+  // Without --rules: the first argument, a rule file, or a folder to check
+  // (host/rules/rule_choice.h decides which).
   std::string rules;
   std::vector<std::string> paths;
+  std::string rule_packs;  // the folder of the installed packs; empty: not known
 };
 
 struct show_help {};
 struct show_version {};
+struct list_rules {};
 struct usage_error {
   std::string message;
 };
 
-using parsed_command_line = std::variant<host_options, show_help, show_version, usage_error>;
+using parsed_command_line = std::variant<host_options, show_help, show_version, list_rules, usage_error>;
 
 inline constexpr int max_jobs = 256;
 

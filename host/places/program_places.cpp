@@ -45,14 +45,16 @@ program_places default_places(const std::filesystem::path& host_program, const i
     const std::filesystem::path installed_filter = *prefix / layout.libdir / "velmir" / platform::filter_library_name;
     std::error_code error;
     if (std::filesystem::is_regular_file(installed_filter, error))
-      return {installed_filter.lexically_normal()};
+      return {installed_filter.lexically_normal(), (*prefix / layout.datadir / "velmir" / "rules").lexically_normal()};
   }
-  return {folder / platform::filter_library_name};
+  return {folder / platform::filter_library_name, folder / "rules"};
 }
 
 std::string utf8_of(const std::filesystem::path& path) {
   const std::u8string bytes = path.u8string();
   return std::string(bytes.begin(), bytes.end());
 }
+
+std::filesystem::path path_of(const std::string& utf8) { return std::u8string(utf8.begin(), utf8.end()); }
 
 }  // namespace velmir::host

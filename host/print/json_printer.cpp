@@ -17,7 +17,7 @@ class json_printer final : public message_printer {
               {"file", message.file},
               {"line", message.line},
               {"column", message.column},
-              {"text", message.text}};
+              {"text", message.whole()}};
     } else {
       line = {{"type", "text"}, {"file", message.file}, {"text", message.text}};
     }

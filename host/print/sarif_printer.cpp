@@ -135,7 +135,7 @@ class sarif_printer final : public message_printer {
   }
 
   json hit_result(const posted_message& hit) {
-    const std::size_t rule = rules_.index_of(hit.text);
+    const std::size_t rule = rules_.index_of(hit.whole());
     json physical = {{"artifactLocation", artifact(hit.file, settings_.base)}};
     source_reread* source = source_of(hit.file);
     // SARIF counts from 1; a line or column that the filter read as 0 or
@@ -159,7 +159,7 @@ class sarif_printer final : public message_printer {
     json entry = {{"ruleId", rules_.rules()[rule].id},
                   {"ruleIndex", rule},
                   {"level", "warning"},
-                  {"message", {{"text", hit.text}}},
+                  {"message", {{"text", hit.whole()}}},
                   {"locations", json::array({{{"physicalLocation", physical}}})}};
     if (source != nullptr) {
       const result<std::optional<std::string>> fingerprint = source->fingerprint(hit.line);

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "host/walk/baseline_mark.h"
 #include "host/walk/binary_probe.h"
 #include "host/walk/allow_marker.h"
 #include "host/capture/capture_file.h"
@@ -21,14 +22,14 @@ constexpr std::size_t filter_batch = 16;
 constexpr std::chrono::milliseconds filter_wait_limit{1};
 
 // Each source is opened once, and without waiting for a FIFO's writer. Of
-// a walked regular file the first read tells whether it is binary (then
-// nullopt: left out), and the scan reads on from there. A FIFO or device is
-// read until its end or the road's stop (stop_fd). One that cannot be
-// opened so, a folder, a file whose first read fails, and a FIFO when the
-// road has no stop are scanned by their path, for the scanner to say what
-// it finds.
+// a regular file the first read tells whether it is a velmir baseline, or
+// a walked one binary (then nullopt: left out), and the scan reads on from
+// there. A FIFO or device is read until its end or the road's stop
+// (stop_fd). One that cannot be opened so, a folder, a file whose first
+// read fails, and a FIFO when the road has no stop are scanned by their
+// path, for the scanner to say what it finds.
 struct scanned_source {
-  std::optional<velmir::scan_result> result;  // nullopt: a walked binary file, left out
+  std::optional<velmir::scan_result> result;  // nullopt: left out, a baseline or a walked binary file
   bool marker_free = false;                   // see scan_road::holds_no_marker
 };
 
@@ -53,11 +54,12 @@ scanned_source scan_source(const velmir::rule_run& rules, const std::string& pat
   const bool read_here = regular || (examined && facts.kind != platform::file_kind::folder && stop_fd >= 0);
   char first_bytes[binary_probe_size];
   ssize_t got = 0;
-  if (regular && walked) got = platform::read_some(fd, first_bytes, sizeof first_bytes);
+  if (regular) got = platform::read_some(fd, first_bytes, sizeof first_bytes);
   const std::string_view read(first_bytes, got < 0 ? 0 : static_cast<std::size_t>(got));
   const velmir::scan_options split{.threads = threads};
   const bool big = regular && threads > 1 && facts.size >= split.split_from;
-  if (read_here && got >= 0 && !looks_binary(read)) {
+  const bool left_out = starts_as_baseline(read) || (walked && looks_binary(read));
+  if (read_here && got >= 0 && !left_out) {
     scanned.result = big ? rules.scan(velmir::source::file(path.c_str(), name), sink, split)
                          : rules.scan(velmir::source::opened(fd, read, name, stop_fd), sink);
     if (regular && !sink.empty()) {
@@ -123,11 +125,11 @@ in_process_road::finished_scan in_process_road::scan(std::size_t index) const {
     const bool walked = index < walked_.size() && walked_[index];
     const scanned_source scanned =
         scan_source(rules_, source, name.c_str(), walked, stop_.read_end(), split_threads_, sink);
-    finished.binary = !scanned.result;
+    finished.left_out = !scanned.result;
     finished.marker_free = scanned.marker_free;
     finished.scan.result =
         scanned.result.value_or(velmir::scan_result{velmir::exit_completed, velmir::scan_outcome::completed, 0});
-    if (finished.binary) return finished;
+    if (finished.left_out) return finished;
     finished.scan.capture_out_of_memory = sink.out_of_memory();
     finished.scan.close_error = sink.close();
     finished.problem = sink.problem();
@@ -234,7 +236,7 @@ bool in_process_road::skips(std::size_t index) {
   if (jobs_[index].handed_over) return false;
   wait_for(index, locked);
   asked_marker_free_ = jobs_[index].finished->marker_free;
-  if (!jobs_[index].finished->binary) return false;
+  if (!jobs_[index].finished->left_out) return false;
   take(index, locked);
   return true;
 }

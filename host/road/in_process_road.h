@@ -41,7 +41,8 @@ class in_process_road final : public scan_road {
   in_process_road(const in_process_road&) = delete;
   in_process_road& operator=(const in_process_road&) = delete;
 
-  // A walked file that proved binary when its scan read it.
+  // A velmir baseline, or a walked file that proved binary, when its scan
+  // read it.
   bool skips(std::size_t index) override;
   bool holds_no_marker(std::size_t index) const override {
     return index == asked_index_ && asked_marker_free_;
@@ -55,7 +56,7 @@ class in_process_road final : public scan_road {
     in_process_scan scan;
     memory_captures::bytes memory;  // null when the capture went to a file
     host_status problem;            // the capture file could not be made
-    bool binary = false;            // a walked file that proved binary: left out
+    bool left_out = false;          // a baseline, or a walked file that proved binary
     bool marker_free = false;       // see scan_road::holds_no_marker
   };
   struct job {

@@ -27,9 +27,10 @@ class scan_road {
     bool could_not_start; // no scanner will start: the host stops after this run
   };
 
-  // Whether source number `index` is left out, with no run for it: a
-  // walked file that its scan found binary (a road whose walk tested the
-  // files has none). Asked before the file's run, in the same order.
+  // Whether source number `index` is left out, with no run for it: a file
+  // that its scan found to be a velmir baseline, or a walked one binary (a
+  // road whose walk tested the files has none). Asked before the file's
+  // run, in the same order.
   virtual bool skips(std::size_t /*index*/) { return false; }
   // Whether source number `index` is known to be a regular file whose bytes
   // hold no suppression marker and no byte 13, so that the hit gate need

@@ -100,8 +100,9 @@ int16_t VELMIR_CALL post_located_message(int16_t /*kind*/, const located_message
     current->errors.emplace_back("post_located_message: a located message without its text or file");
     return 0;
   }
-  const report_position place = current->positions.place_of(message->line, message->column);
-  current->deliver({posted_message::kind::hit, message->text, current->source, place.line, place.column});
+  const report_position place = current->positions.place_of(message->line, message->column, message->text);
+  current->deliver(
+      {posted_message::kind::hit, message->text, current->source, place.line, place.column, place.whole_text});
   return 1;
 }
 

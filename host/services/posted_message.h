@@ -10,10 +10,16 @@ namespace velmir::host {
 struct posted_message {
   enum class kind { hit, text };
   kind type;
-  std::string_view text;
+  std::string_view text;  // as the filter posted it: a hit's message up to its first "~"
   std::string_view file;  // the file being checked, as given or found by the walk
   std::int64_t line = 0;  // hits only
   std::int64_t column = 0;
+  // A hit's message with the "~" and all behind it, where the filter's text
+  // ends at one; empty where the text is whole.
+  std::string_view whole_text = {};
+
+  // The rule's name, description and fix, as the scanner wrote them.
+  std::string_view whole() const { return whole_text.empty() ? text : whole_text; }
 };
 
 }  // namespace velmir::host

@@ -26,6 +26,7 @@ std::size_t skip_blanks(std::string_view line, std::size_t at) {
 std::size_t read_names(std::string_view line, std::size_t at, allow_marker& marker) {
   for (at = skip_blanks(line, at); at < line.size() && line[at] == '"'; at = skip_blanks(line, at)) {
     std::string name;
+    const std::size_t opening = at;
     for (++at;; ++at) {
       if (at >= line.size()) {
         marker.malformed = true;
@@ -41,6 +42,8 @@ std::size_t read_names(std::string_view line, std::size_t at, allow_marker& mark
       }
       name += line[at];
     }
+    if (marker.names.empty()) marker.quotes_from = static_cast<std::int64_t>(opening) + 1;
+    marker.quotes_to = static_cast<std::int64_t>(at) + 1;
     ++at;
     marker.names.push_back(std::move(name));
   }
@@ -85,6 +88,12 @@ const allow_marker* marker_holding_back(const std::vector<allow_marker>& line_ma
   };
   if (const allow_marker* marker = holding(line_markers, false)) return marker;
   return holding(before_markers, true);
+}
+
+bool in_quoted_names(const std::vector<allow_marker>& line_markers, std::int64_t column) {
+  return std::any_of(line_markers.begin(), line_markers.end(), [column](const allow_marker& marker) {
+    return marker.quotes_from < column && column < marker.quotes_to;
+  });
 }
 
 std::string allow_marker_for(std::string_view rule_name) {

@@ -22,6 +22,10 @@ struct allow_marker {
   // marker holds back nothing, so that a typo never hides every rule.
   bool malformed = false;
   std::vector<std::string> names;  // none: every rule
+  // The columns of the first name's opening quote and of the last closed
+  // name's closing quote; 0 without a closed name. What stands between them
+  // is the marker's own text, never a hit.
+  std::int64_t quotes_from = 0, quotes_to = 0;
 
   // Whether it holds back a hit with this text ("NAME,description...").
   bool holds_back(std::string_view hit_text) const;
@@ -36,6 +40,10 @@ std::vector<allow_marker> allow_markers_in(std::string_view line);
 // when none does.
 const allow_marker* marker_holding_back(const std::vector<allow_marker>& line_markers,
                                         const std::vector<allow_marker>& before_markers, std::string_view hit_text);
+
+// Whether a hit that begins at column lies in the quoted names of one of
+// its line's markers: the marker's own words, not code that hits.
+bool in_quoted_names(const std::vector<allow_marker>& line_markers, std::int64_t column);
 
 // The marker that holds back the hits of one rule on its own line,
 // velmir: allow "NAME", its name escaped as allow_markers_in reads it.

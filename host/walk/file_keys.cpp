@@ -1,5 +1,6 @@
 #include "host/walk/file_keys.h"
 
+#include <algorithm>
 #include <map>
 
 #include "host/git/git_work_tree.h"
@@ -18,6 +19,24 @@ std::string folder_key(const std::string& top, const std::string& resolved_folde
 }
 
 }  // namespace
+
+gone_from_folders::gone_from_folders(const std::string& top, const std::vector<std::string>& folders)
+    : top_(platform::resolved_path(top).value_or(top)) {
+  for (const std::string& folder : folders)
+    if (const std::optional<std::string> real = platform::resolved_path(folder))
+      prefixes_.push_back(folder_key(top_, *real));
+}
+
+bool gone_from_folders::operator()(std::string_view key) const {
+  const bool under = std::any_of(prefixes_.begin(), prefixes_.end(),
+                                 [key](const std::string& prefix) { return key.starts_with(prefix); });
+  if (!under) return false;
+  // A key outside the top folder is an absolute path.
+  const std::string native = platform::with_native_separators(std::string(key));
+  const std::string path = platform::is_absolute(native) ? native : platform::joined(top_, native);
+  platform::file_facts facts;
+  return platform::look_at(path, platform::links::not_followed, facts) == std::errc::no_such_file_or_directory;
+}
 
 result<std::string> top_folder_for_keys() {
   const result<std::optional<std::string>> root = work_tree_root(".");

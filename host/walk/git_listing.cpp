@@ -55,18 +55,19 @@ bool is_one_of(const file_identity& identity, const std::vector<file_identity>& 
   return std::find(files.begin(), files.end(), identity) != files.end();
 }
 
-// Whether the walk takes the file at path.
-bool takes(const std::string& path, const std::vector<file_identity>& left_out) {
+// Whether the walk takes the file at path; hint gets its identity's hint.
+bool takes(const std::string& path, const std::vector<file_identity>& left_out, std::uint64_t& hint) {
   platform::file_facts facts;
-  return !platform::look_at(path, platform::links::not_followed, facts) &&
-         facts.kind == platform::file_kind::regular && !is_one_of(facts.identity, left_out);
+  if (platform::look_at(path, platform::links::not_followed, facts)) return false;
+  hint = facts.identity.hint;
+  return facts.kind == platform::file_kind::regular && !is_one_of(facts.identity, left_out);
 }
 
 // The listed names that the walk takes, as paths under folder, named as
 // the plain walk names them. A look each costs most of the listing, so up
 // to threads share them.
 std::vector<std::string> candidates(const std::string& folder, const std::vector<std::string>& listed,
-                                    const std::vector<file_identity>& left_out, int threads) {
+                                    const std::vector<file_identity>& left_out, int threads, file_hints& hints) {
   const std::string prefix = (!folder.empty() && folder.back() == '/') ? folder : folder + "/";
   folder_ways ways(prefix);
   std::vector<std::string> paths;
@@ -75,11 +76,16 @@ std::vector<std::string> candidates(const std::string& folder, const std::vector
       paths.push_back(platform::joined(folder, platform::with_native_separators(relative)));
 
   std::vector<char> taken(paths.size());
-  for_each_index(paths.size(), threads, 32, [&](std::size_t i) { taken[i] = takes(paths[i], left_out); });
+  std::vector<std::uint64_t> hint_of(paths.size());
+  for_each_index(paths.size(), threads, 32,
+                 [&](std::size_t i) { taken[i] = takes(paths[i], left_out, hint_of[i]); });
 
   std::vector<std::string> kept;
-  for (std::size_t i = 0; i < paths.size(); ++i)
-    if (taken[i]) kept.push_back(std::move(paths[i]));
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (!taken[i]) continue;
+    kept.push_back(std::move(paths[i]));
+    hints.add(hint_of[i]);
+  }
   return kept;
 }
 
@@ -88,7 +94,7 @@ std::vector<std::string> candidates(const std::string& folder, const std::vector
 std::optional<std::vector<std::string>> text_files_git_lists(const std::string& folder,
                                                              const std::vector<file_identity>& left_out,
                                                              const text_file_filter& keep_text, int threads,
-                                                             std::vector<host_error>& errors) {
+                                                             file_hints& hints, std::vector<host_error>& errors) {
   // Listing the untracked files costs git a walk of the folder: it runs
   // alongside the probes of the tracked ones (or later, if no thread can
   // start for it).
@@ -107,7 +113,7 @@ std::optional<std::vector<std::string>> text_files_git_lists(const std::string& 
     if (!ignored.ok()) errors.push_back(ignored.error());
     return ignored.ok() ? std::nullopt : std::optional<std::vector<std::string>>(std::vector<std::string>());
   }
-  std::vector<std::string> files = keep_text(candidates(folder, *tracked.value(), left_out, threads));
+  std::vector<std::string> files = keep_text(candidates(folder, *tracked.value(), left_out, threads, hints));
   const result<std::optional<std::vector<std::string>>> others = untracked.get();
   if (!others.ok()) {
     errors.push_back(others.error());
@@ -116,7 +122,7 @@ std::optional<std::vector<std::string>> text_files_git_lists(const std::string& 
   // Git lists the tracked files of a bare repository or of a repository's
   // own folder too: only this listing tells that there is no work tree.
   if (!others.value()) return std::nullopt;
-  const std::vector<std::string> more = keep_text(candidates(folder, *others.value(), left_out, threads));
+  const std::vector<std::string> more = keep_text(candidates(folder, *others.value(), left_out, threads, hints));
   files.insert(files.end(), more.begin(), more.end());
   platform::sort_in_walk_order(files);
   return files;

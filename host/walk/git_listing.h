@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/error/host_error.h"
+#include "host/walk/file_hints.h"
 #include "host/walk/source_walk.h"
 
 namespace velmir::host {
@@ -22,10 +23,11 @@ using text_file_filter = std::function<std::vector<std::string>(const std::vecto
 // left_out. Nothing
 // when folder is in no work tree or git is not installed. When git fails,
 // the error is added to errors and the folder gives no file. threads: how
-// many files at most are looked at at once.
+// many files at most are looked at at once; hints gets the hint of each
+// file taken.
 std::optional<std::vector<std::string>> text_files_git_lists(const std::string& folder,
                                                              const std::vector<file_identity>& left_out,
                                                              const text_file_filter& keep_text, int threads,
-                                                             std::vector<host_error>& errors);
+                                                             file_hints& hints, std::vector<host_error>& errors);
 
 }  // namespace velmir::host

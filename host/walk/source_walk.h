@@ -40,12 +40,13 @@ enum class folder_listing {
 enum class binary_test { by_walk, by_scan };
 
 // A path that is a directory (or a symbolic link to one) is walked: its
-// regular files, in byte-wise order of their paths, with hidden names and
-// files that hold a byte 0 in their first 8 KiB left out and symbolic
-// links not followed, and the files left_out left out too (the binary
-// ones only with binary_test::by_walk; with by_scan, the scan leaves them
-// out). Any other path is taken as it is, so that the scanner reports one
-// that does not exist. probes_at_once: how many files at most are probed
+// regular files, in byte-wise order of their paths, with hidden names,
+// files that hold a byte 0 in their first 8 KiB and velmir baselines
+// (baseline_mark.h) left out and symbolic links not followed, and the files
+// left_out left out too (the binary ones and the baselines only with
+// binary_test::by_walk; with by_scan, the scan leaves them out). Any other
+// path is taken as it is, so that the scanner reports one that does not
+// exist, but for a regular file that is a velmir baseline. probes_at_once: how many files at most are probed
 // for a byte 0 at once (0: one per core the host may use). With git_listing,
 // a folder in a git work tree is walked as git lists it, the same files left
 // out; git failing there is an error of the walk, and the folder gives no

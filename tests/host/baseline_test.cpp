@@ -76,7 +76,9 @@ TEST(BaselineCheck, CountsAsLargeAsTheyComeAddUpWithoutWrapping) {
       "velmir baseline 1\na.c\tR\t0000000000000001\t" + most + "\t1:1\na.c\tR\t0000000000000002\t" + most + "\t1:1\n",
       "b");
   ASSERT_TRUE(parsed.ok()) << parsed.error().message();
-  EXPECT_EQ(baseline_check(parsed.value()).unmatched(), std::numeric_limits<std::int64_t>::max());
+  baseline_check check(parsed.value());
+  ASSERT_FALSE(check.file_done("a.c", "a.c"));
+  EXPECT_EQ(check.unmatched([](std::string_view) { return false; }), std::numeric_limits<std::int64_t>::max());
 }
 
 struct corruption {

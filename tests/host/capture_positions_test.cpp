@@ -11,6 +11,8 @@ namespace {
 struct posted_and_shown {
   int16_t posted_line, posted_column;
   std::int64_t line, column;
+  std::string posted_text = "t";
+  std::string whole_text = "";  // none: the posted text is whole
 };
 
 struct positions_case {
@@ -19,13 +21,15 @@ struct positions_case {
   std::vector<posted_and_shown> messages;
 };
 
+void PrintTo(const positions_case& c, std::ostream* out) { *out << c.name; }
+
 const std::string long_path(130, 'p');
 
 const positions_case cases[] = {
     {"TrueNumbersWhereThePostedOnesWrapped", {"=a~65537~32768~t\r\n"}, {{1, -32768, 65537, 32768}}},
     {"PostedNumbersThatDoNotAgreeStay", {"=a~65537~5~t\r\n"}, {{2, 5, 2, 5}}},
     {"PlainTextsTakeNoPlace", {"File not found!\r\n=a~70000~1~t\r\n"}, {{4464, 1, 70000, 1}}},
-    {"RunsOfSeparatorsCountAsOne", {"=a~~70000~~~9~~t\r\n"}, {{4464, 9, 70000, 9}}},
+    {"RunsOfSeparatorsCountAsOne", {"=a~~70000~~~9~~t\r\n"}, {{4464, 9, 70000, 9, "t", "~t"}}},
     {"ALineSplitOverReads",
      {"=a~700", "00~1~t\r", "\n=b~70001~2~t\r\n"},
      {{4464, 1, 70000, 1}, {4465, 2, 70001, 2}}},
@@ -50,6 +54,16 @@ const positions_case cases[] = {
      {{4464, 1, 70000, 1}, {4465, 1, 70001, 1}}},
     {"NumbersTooLongToTrustStayAsPosted", {"=a~99999999999999999999999~1~t\r\n"}, {{7, 1, 7, 1}}},
     {"MoreMessagesThanReportLinesKeepTheirNumbers", {""}, {{-3, 4, -3, 4}}},
+    {"AMessageWithSeparatorsIsWhole",
+     {"=a~1~2~gets(,home ~/x. Fix: use ~~ y\r\n"},
+     {{1, 2, 1, 2, "gets(,home ", "gets(,home ~/x. Fix: use ~~ y"}}},
+    {"ANameThatBeginsWithASeparatorKeepsIt",
+     {"=a~1~2~~auto_ptr(,old. Fix: new\r\n"},
+     {{1, 2, 1, 2, "auto_ptr(,old. Fix: new", "~auto_ptr(,old. Fix: new"}}},
+    {"AMessageWholeUpToTheFiltersCut",
+     {"=a~1~2~t~" + std::string(200, 'u') + "\r\n"},
+     {{1, 2, 1, 2, "t", "t~" + std::string(125 - 9, 'u') + "......"}}},
+    {"APostedTextThatIsNotTheLinesStaysAsPosted", {"=a~1~2~t~u\r\n"}, {{1, 2, 1, 2, "v", ""}}},
 };
 
 class CapturePositions : public ::testing::TestWithParam<positions_case> {};
@@ -59,9 +73,11 @@ TEST_P(CapturePositions, PairsTheLocatedMessagesWithTheReportLinesAsTheFilterRea
   for (const std::string& read : GetParam().reads) positions.served(read.data(), read.size());
   positions.served_all();
   for (const posted_and_shown& message : GetParam().messages) {
-    const report_position place = positions.place_of(message.posted_line, message.posted_column);
+    const report_position place =
+        positions.place_of(message.posted_line, message.posted_column, message.posted_text);
     EXPECT_EQ(place.line, message.line) << "posted " << message.posted_line;
     EXPECT_EQ(place.column, message.column) << "posted " << message.posted_column;
+    EXPECT_EQ(place.whole_text, message.whole_text) << "posted " << message.posted_text;
   }
 }
 
@@ -72,10 +88,10 @@ TEST(CapturePositionsBound, LinesNeverTakenAreLetGoAndTheCountStaysBounded) {
   capture_positions positions;
   const std::string line = "=a~70000~1~t\n";
   for (int index = 0; index < 10000; ++index) positions.served(line.data(), line.size());
-  EXPECT_EQ(positions.place_of(4464, 1).line, 4464) << "far more lines than the filter reads ahead";
+  EXPECT_EQ(positions.place_of(4464, 1, "t").line, 4464) << "far more lines than the filter reads ahead";
   positions.restart();
   positions.served(line.data(), line.size());
-  EXPECT_EQ(positions.place_of(4464, 1).line, 70000) << "a new capture starts afresh";
+  EXPECT_EQ(positions.place_of(4464, 1, "t").line, 70000) << "a new capture starts afresh";
 }
 
 }  // namespace

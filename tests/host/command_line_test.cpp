@@ -102,6 +102,19 @@ TEST(CommandLine, EachParseStartsAfresh) {
   EXPECT_EQ(options_of({"r", "p"}).rules, "r");
 }
 
+// With --rules every argument is a path; without, the first may be a rule
+// file or a folder, which only the file system can tell.
+TEST(CommandLine, RulesRepeatInOrderAndMakeEveryArgumentAPath) {
+  const host_options options = options_of({"-r", "c-unsafe", "src", "--rules=my.ini", "a.c", "-rlocale"});
+  EXPECT_EQ(options.rule_choices, (std::vector<std::string>{"c-unsafe", "my.ini", "locale"}));
+  EXPECT_EQ(options.rules, "");
+  EXPECT_EQ(options.paths, (std::vector<std::string>{"src", "a.c"}));
+  const host_options alone = options_of({"src/"});
+  EXPECT_EQ(alone.rules, "src/");
+  EXPECT_TRUE(alone.paths.empty());
+  EXPECT_TRUE(std::holds_alternative<list_rules>(parse_command_line({"--list-rules"})));
+}
+
 TEST(CommandLine, HelpAndVersionWinOverEverythingElse) {
   EXPECT_TRUE(std::holds_alternative<show_help>(parse_command_line({"--help"})));
   EXPECT_TRUE(std::holds_alternative<show_help>(parse_command_line({"r", "-h"})));
@@ -116,7 +129,9 @@ struct error_case {
 TEST(CommandLine, UsageErrorsNameTheProblem) {
   const error_case cases[] = {
       {{}, "missing RULES and PATH"},
-      {{"rules.ini"}, "missing PATH"},
+      {{"-r", "c-unsafe"}, "missing PATH to check"},
+      {{"--rules=", "p"}, "--rules needs a pack's name or a rule file"},
+      {{"p", "-r"}, "--rules needs a value"},
       {{"--format", "xml", "r", "p"}, "--format must be gnu, json, sarif or html, not \"xml\""},
       {{"--color", "yes", "r", "p"}, "--color must be auto, always or never"},
       {{"--jobs", "0", "r", "p"}, "--jobs must be a number from 1 to 256, not \"0\""},

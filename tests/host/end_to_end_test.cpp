@@ -383,10 +383,10 @@ TEST_F(HostRoad, ASignalEndsTheRunAndTheScannersAndLeavesNothing) {
 // test as their subreaper, so that it sees how they ended.
 TEST_F(HostRoad, AFilterThatExitsInItsRunLeavesNothingAndGivesStatus2) {
   write_file(in_tree("a.c"), "print quick\n");
-  write_file(in_tree("slow.c"), "sleep 5000\n");
+  for (const char* slow : {"slow1.c", "slow2.c", "slow3.c"}) write_file(in_tree(slow), "sleep 5000\n");
   ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
   const program_result result = host({"--jobs", "4", "--scanner", FAKE_SCANNER, "--filter", EXIT_FILTER, "rules.ini",
-                                      "a.c", "slow.c", "slow.c", "slow.c"});
+                                      "a.c", "slow1.c", "slow2.c", "slow3.c"});
   int orphans = 0;
   for (int status; ::waitpid(-1, &status, 0) > 0; ++orphans)
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "a scanner was left running";

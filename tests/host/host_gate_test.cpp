@@ -2,6 +2,8 @@
 // summary line, through the whole road of the built host.
 #include <sys/stat.h>
 
+#include <nlohmann/json.hpp>
+
 #include "host_program_fixture.h"
 #include "support/rule_file.h"
 
@@ -85,6 +87,49 @@ TEST_F(HostGate, EntriesThatMatchNothingAreCountedAndAWriteWithTheBaselineOnlyDr
   EXPECT_EQ(host({"--baseline", "base.txt", "rules.ini", "a.c"}).err, "") << "nothing stale is left";
 }
 
+struct partial_run_case {
+  const char* name;
+  std::string removed;                 // a file removed before the run, or none
+  std::string cleaned;                 // a file whose hit is taken out before the run, or none
+  std::vector<std::string> arguments;  // after --baseline base.txt --write-baseline base.txt rules.ini
+  std::vector<std::string> kept;       // the files whose entries the rewrite keeps
+  std::string err;
+};
+
+void PrintTo(const partial_run_case& c, std::ostream* out) { *out << c.name; }
+
+const partial_run_case partial_run_cases[] = {
+    {"ASubfolder", "", "", {"src/sub"}, {"other/c.c", "src/a.c", "src/sub/b.c"}, ""},
+    {"ANamedFile", "", "", {"src/a.c"}, {"other/c.c", "src/a.c", "src/sub/b.c"}, ""},
+    {"AShard", "", "", {"--shard", "2/3", "."}, {"other/c.c", "src/a.c", "src/sub/b.c"}, ""},
+    {"AFileRemovedFromTheSubfolder", "src/sub/b.c", "", {"src"}, {"other/c.c", "src/a.c"},
+     "velmir-host: 1 baseline entry no longer matches, dropped\n"},
+    {"AFileRemovedElsewhere", "other/c.c", "", {"src"}, {"other/c.c", "src/a.c", "src/sub/b.c"}, ""},
+    {"AFileWhoseHitIsGone", "", "src/a.c", {"src"}, {"other/c.c", "src/sub/b.c"},
+     "velmir-host: 1 baseline entry no longer matches, dropped\n"},
+};
+
+class HostPartialRun : public HostGate, public ::testing::WithParamInterface<partial_run_case> {};
+
+TEST_P(HostPartialRun, KeepsTheEntriesOfTheFilesItDidNotCheck) {
+  for (const char* file : {"src/a.c", "src/sub/b.c", "other/c.c"}) write_file(in_tree(file), "NAME(a);\n");
+  ASSERT_EQ(host({"--write-baseline", "base.txt", "rules.ini", "."}).exit_status, 0);
+  if (!GetParam().removed.empty()) std::filesystem::remove(in_tree(GetParam().removed));
+  if (!GetParam().cleaned.empty()) write_file(in_tree(GetParam().cleaned), "int a;\n");
+  std::vector<std::string> arguments{"--baseline", "base.txt", "--write-baseline", "base.txt", "rules.ini"};
+  arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+  const program_result result = host(arguments);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, GetParam().err);
+  EXPECT_EQ(result.exit_status, 0);
+  std::string kept = "velmir baseline 1\n";
+  for (const std::string& file : GetParam().kept) kept += file + "\tNAME\tbd7360b5d016f6e9\t1\t1:1\n";
+  EXPECT_EQ(read("base.txt"), kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostPartialRun, ::testing::ValuesIn(partial_run_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(HostGate, ABaselineThatCannotBeReadStopsTheRunBeforeAnythingIsChecked) {
   write_file(in_tree("a.c"), legacy_source);
   write_file(in_tree("bad.txt"), "velmir baseline 1\na.c\tNAME\tbd7360b5d016f6e9\tmany\t1:1\n");
@@ -104,7 +149,7 @@ TEST_F(HostGate, ABaselineThatCannotBeWrittenLeavesTheOldOneAndGivesStatus2) {
   if (!can_run_as_nobody()) GTEST_SKIP() << "running as root, and " << setpriv_program << " is missing";
   write_file(in_tree("a.c"), legacy_source);
   // The file itself may be written: only a write in place would get through.
-  write_file(in_tree("locked/base.txt"), "old\n");
+  write_file(in_tree("locked/base.txt"), "velmir baseline 1\n");
   ::chmod(in_tree("locked/base.txt").c_str(), 0666);
   ::chmod(in_tree("locked").c_str(), 0555);
   ::chmod(tree().c_str(), 0755);
@@ -116,7 +161,7 @@ TEST_F(HostGate, ABaselineThatCannotBeWrittenLeavesTheOldOneAndGivesStatus2) {
             0u)
       << result.err;
   EXPECT_EQ(result.exit_status, 2);
-  EXPECT_EQ(read("locked/base.txt"), "old\n");
+  EXPECT_EQ(read("locked/base.txt"), "velmir baseline 1\n");
   EXPECT_EQ(entries_of(in_tree("locked")), std::vector<std::string>{"base.txt"});
 }
 
@@ -142,7 +187,7 @@ TEST_F(HostGate, AWrittenBaselineReplacesOnlyARegularFileAndWritesThroughALink) 
   ASSERT_EQ(::lstat(in_tree("pipe").c_str(), &status), 0);
   EXPECT_TRUE(S_ISFIFO(status.st_mode));
 
-  write_file(in_tree("kept/base.txt"), "old\n");
+  write_file(in_tree("kept/base.txt"), "velmir baseline 1\n");
   std::filesystem::create_symlink("kept/base.txt", in_tree("link.txt"));
   const program_result written = host({"--write-baseline", "link.txt", "rules.ini", "a.c"});
   EXPECT_EQ(written.err, "");
@@ -151,6 +196,47 @@ TEST_F(HostGate, AWrittenBaselineReplacesOnlyARegularFileAndWritesThroughALink) 
   EXPECT_EQ(read("kept/base.txt"), "velmir baseline 1\na.c\tNAME\tbd7360b5d016f6e9\t1\t1:1\n");
   EXPECT_EQ(entries_of(in_tree("kept")), std::vector<std::string>{"base.txt"});
 }
+
+struct refused_target_case {
+  const char* name;
+  std::string target;  // of --write-baseline
+  std::string why;
+};
+
+void PrintTo(const refused_target_case& c, std::ostream* out) { *out << c.name; }
+
+const std::string not_a_baseline = "it is not a velmir baseline (its first line is not \"velmir baseline 1\"), so it "
+                                   "is left as it is";
+
+const refused_target_case refused_target_cases[] = {
+    {"TheRuleFile", "rules.ini", "it is the rule file"},
+    {"TheRuleFileThroughALink", "link.ini", "it is the rule file"},
+    {"AFileBeingChecked", "a.c", not_a_baseline},
+    {"AnyOtherFile", "notes.txt", not_a_baseline},
+    {"AnEmptyFile", "empty.txt", not_a_baseline},
+};
+
+class HostBaselineTarget : public HostGate, public ::testing::WithParamInterface<refused_target_case> {};
+
+TEST_P(HostBaselineTarget, ThatIsNoBaselineIsRefusedBeforeAnythingIsChecked) {
+  write_file(in_tree("a.c"), legacy_source);
+  write_file(in_tree("notes.txt"), "keep me\n");
+  write_file(in_tree("empty.txt"), "");
+  std::filesystem::create_symlink("rules.ini", in_tree("link.ini"));
+  const std::vector<std::string> files = entries_of(tree());
+  const program_result result = host({"--write-baseline", GetParam().target, "rules.ini", "a.c"});
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "velmir-host: cannot write the baseline " + GetParam().target + ": " + GetParam().why + "\n");
+  EXPECT_EQ(result.exit_status, 2);
+  EXPECT_EQ(read("rules.ini"), gate_rules);
+  EXPECT_EQ(read("a.c"), legacy_source);
+  EXPECT_EQ(read("notes.txt"), "keep me\n");
+  EXPECT_EQ(read("empty.txt"), "");
+  EXPECT_EQ(entries_of(tree()), files);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostBaselineTarget, ::testing::ValuesIn(refused_target_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HostGate, ARunWithErrorsWritesNoBaseline) {
   write_file(in_tree("a.c"), legacy_source);
@@ -173,6 +259,41 @@ TEST_F(HostGate, TheBaselinesAreNotCheckedWhenTheirFolderIsWalked) {
   EXPECT_EQ(read("new.txt"), read("base.txt"));
 }
 
+struct own_file_case {
+  const char* name;
+  std::string text;  // of x.txt, which holds a hit below its first line
+  bool checked;
+};
+
+void PrintTo(const own_file_case& c, std::ostream* out) { *out << c.name; }
+
+const own_file_case own_file_cases[] = {
+    {"ABaseline", "velmir baseline 1\nNAME(a);\n", false},
+    {"ABaselineEditedOnWindows", "\xEF\xBB\xBFvelmir baseline 1\r\nNAME(a);\r\n", false},
+    {"TheHeaderBehindOtherText", " velmir baseline 1\nNAME(a);\n", true},
+    {"TheHeaderWithMore", "velmir baseline 12\nNAME(a);\n", true},
+};
+
+class HostOwnFiles : public HostGate, public ::testing::WithParamInterface<own_file_case> {};
+
+TEST_P(HostOwnFiles, AVelmirBaselineIsNeverChecked) {
+  write_file(in_tree("src/x.txt"), GetParam().text);
+  for (const std::vector<std::string>& road : {std::vector<std::string>{}, {"--scanner", SCANNER_PROGRAM}}) {
+    for (const std::string path : {"src", "src/x.txt"}) {
+      SCOPED_TRACE((road.empty() ? "in process, " : "spawned, ") + path);
+      std::vector<std::string> arguments = road;
+      arguments.insert(arguments.end(), {"rules.ini", path});
+      const program_result result = host(arguments);
+      EXPECT_EQ(result.out, GetParam().checked ? "src/x.txt:2:1: warning: NAME,TEXT. Fix: FIX\n" : "");
+      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(result.exit_status, GetParam().checked ? 1 : 0);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostOwnFiles, ::testing::ValuesIn(own_file_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct suppression_case {
   const char* name;
   std::string source;
@@ -189,7 +310,9 @@ const suppression_case suppression_cases[] = {
     {"TheNextLine", "// velmir: allow-next-line\nNAME(a); strcpy(d, s);\nNAME(b);\n",
      "a.c:3:1: warning: NAME,TEXT. Fix: FIX\n"},
     {"TheNextLineNamed", "/* velmir: allow-next-line \"NAME\" */\nNAME(a); strcpy(d, s);\n",
-     "a.c:1:29: warning: NAME,TEXT. Fix: FIX\na.c:2:10: warning: strcpy(,copies. Fix: FIX\n"},
+     "a.c:2:10: warning: strcpy(,copies. Fix: FIX\n"},
+    {"ItsOwnNamesAreNoHits", "// velmir: allow-next-line \"NAME\" \"x strcpy(\" NAME\nint x;\n",
+     "a.c:1:47: warning: NAME,TEXT. Fix: FIX\n"},
     {"NotTheLineAfterTheNext", "// velmir: allow-next-line\n\nNAME(a);\n", "a.c:3:1: warning: NAME,TEXT. Fix: FIX\n"},
     {"HitsInTheMarkerItself", "// velmir: allow \"NAME\" NAME strcpy(\n",
      "a.c:1:30: warning: strcpy(,copies. Fix: FIX\n"},
@@ -220,8 +343,8 @@ TEST_F(HostGate, UnusedAllowsAreWarnedOfOnlyWhenAskedAndLeaveTheExitStatus) {
              "// velmir: allow \"oops\n");
   write_file(in_tree("b.c"), "int y; // velmir: allow-next-line\n");
   const std::vector<std::string> arguments{"rules.ini", "a.c", "b.c"};
-  // The marker names a rule that it hits itself.
-  const std::string hit = "a.c:3:29: warning: strcpy(,copies. Fix: FIX\na.c:4:1: warning: NAME,TEXT. Fix: FIX\n";
+  // The marker's own name is no hit, and holds nothing back.
+  const std::string hit = "a.c:4:1: warning: NAME,TEXT. Fix: FIX\n";
   const program_result quiet = host(arguments);
   EXPECT_EQ(quiet.out, hit);
   EXPECT_EQ(quiet.err, "");
@@ -253,6 +376,42 @@ TEST_F(HostGate, TheSummaryCountsWhatBecameOfEveryHit) {
       << "no summary off a terminal unless asked for";
 }
 
+struct summary_case {
+  const char* name;
+  std::vector<std::string> arguments;  // after --summary
+  std::string summary;                 // the last line of standard error
+};
+
+void PrintTo(const summary_case& c, std::ostream* out) { *out << c.name; }
+
+const summary_case summary_cases[] = {
+    {"WithoutABaseline", {"rules.ini", "a.c"},
+     "1 file checked, 2 hits reported, 0 held back by the baseline, 0 by --diff, 1 by suppressions"},
+    {"ABaselineWrittenFromTheHits", {"--write-baseline", "new.txt", "rules.ini", "a.c"},
+     "1 file checked, 0 hits reported, 2 written to the baseline, 0 held back by --diff, 1 by suppressions"},
+    {"ABaselineNotWritten", {"--write-baseline", "new.txt", "rules.ini", "a.c", "missing.c"},
+     "2 files checked, 0 hits reported, 2 meant for the baseline (not written), 0 held back by --diff, "
+     "1 by suppressions"},
+    {"AnAcceptedBaselineRewritten", {"--baseline", "base.txt", "--write-baseline", "base.txt", "rules.ini", "a.c"},
+     "1 file checked, 1 hit reported, 1 held back by the baseline, 0 by --diff, 1 by suppressions"},
+};
+
+class HostSummary : public HostGate, public ::testing::WithParamInterface<summary_case> {};
+
+TEST_P(HostSummary, SaysWhatBecameOfTheHits) {
+  write_file(in_tree("a.c"), "NAME(a);\n");
+  ASSERT_EQ(host({"--write-baseline", "base.txt", "rules.ini", "a.c"}).exit_status, 0);
+  write_file(in_tree("a.c"), "NAME(a);\nNAME(b); // velmir: allow\nNAME(c);\n");
+  std::vector<std::string> arguments = GetParam().arguments;
+  arguments.insert(arguments.begin(), "--summary");
+  const program_result result = host(arguments);
+  const std::string last_line = "velmir-host: " + GetParam().summary + "\n";
+  EXPECT_TRUE(result.err.ends_with(last_line)) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostSummary, ::testing::ValuesIn(summary_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(HostGate, BothRoadsGateAlike) {
   write_file(in_tree("a.c"), legacy_source + "NAME(c); // velmir: allow\n");
   ASSERT_EQ(host({"--write-baseline", "base.txt", "rules.ini", "a.c"}).exit_status, 0);
@@ -271,6 +430,44 @@ TEST_F(HostGate, BothRoadsGateAlike) {
   EXPECT_EQ(spawned.out, in_process.out);
   EXPECT_EQ(spawned.err, in_process.err);
   EXPECT_EQ(spawned.exit_status, in_process.exit_status);
+}
+
+// The filter ends a hit's text at its first "~"; the host knows the whole
+// message from the report line it served, and goes by it but in the gnu form.
+TEST_F(HostGate, ARuleWithASeparatorIsCarriedWholeButInTheGnuForm) {
+  write_file(in_tree("tilde.ini"), rule_file_with_apis("gets(=1;home is ~/x;use ~ carefully\n~auto_ptr(=1;old;new\n"));
+  write_file(in_tree("a.c"), "gets(x);\n x ~auto_ptr(y);\n");
+  for (const std::vector<std::string>& road : {std::vector<std::string>{}, {"--scanner", SCANNER_PROGRAM}}) {
+    SCOPED_TRACE(road.empty() ? "in process" : "spawned");
+    const auto run = [&](std::vector<std::string> arguments) {
+      arguments.insert(arguments.begin(), road.begin(), road.end());
+      arguments.insert(arguments.end(), {"tilde.ini", "a.c"});
+      return host(arguments);
+    };
+    EXPECT_EQ(run({}).out, "a.c:1:1: warning: gets(,home is \na.c:2:4: warning: auto_ptr(,old. Fix: new\n");
+    EXPECT_EQ(run({"--format", "json"}).out,
+              "{\"type\":\"hit\",\"file\":\"a.c\",\"line\":1,\"column\":1,\"text\":\"gets(,home is ~/x. Fix: use ~ "
+              "carefully\"}\n"
+              "{\"type\":\"hit\",\"file\":\"a.c\",\"line\":2,\"column\":4,\"text\":\"~auto_ptr(,old. Fix: new\"}\n");
+    const nlohmann::json sarif = nlohmann::json::parse(run({"--format", "sarif"}).out);
+    const nlohmann::json& rules = sarif["runs"][0]["tool"]["driver"]["rules"];
+    ASSERT_EQ(rules.size(), 2u) << rules.dump();
+    EXPECT_EQ(rules[0]["id"], "gets(");
+    EXPECT_EQ(rules[0]["fullDescription"]["text"], "home is ~/x");
+    EXPECT_EQ(rules[0]["help"]["text"], "use ~ carefully");
+    EXPECT_EQ(rules[1]["id"], "~auto_ptr(");
+    EXPECT_EQ(sarif["runs"][0]["results"][1]["locations"][0]["physicalLocation"]["region"]["endColumn"], 14);
+
+    std::filesystem::remove(in_tree("base.txt"));
+    ASSERT_EQ(run({"--write-baseline", "base.txt"}).exit_status, 0);
+    EXPECT_EQ(read("base.txt"),
+              "velmir baseline 1\n"
+              "a.c\tgets(\tedd871d2ded2ffbc\t1\t1:1\n"
+              "a.c\t~auto_ptr(\te69f76fc5dbea902\t1\t2:4\n");
+  }
+  write_file(in_tree("a.c"), "x ~auto_ptr(y); // velmir: allow \"~auto_ptr(\"\ny ~auto_ptr(z); // velmir: allow \"auto_ptr(\"\n");
+  EXPECT_EQ(host({"tilde.ini", "a.c"}).out, "a.c:2:3: warning: auto_ptr(,old. Fix: new\n")
+      << "a marker names the rule whole";
 }
 
 TEST_F(HostGate, AFileTheScannerKnowsByAnAliasIsReadUnderItsOwnPath) {

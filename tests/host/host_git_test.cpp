@@ -74,6 +74,61 @@ class HostGit : public HostProgram {
   std::string rules() const { return in_tree("rules.ini"); }
 };
 
+struct same_file_case {
+  const char* name;
+  std::vector<std::string> paths;
+  std::vector<std::string> shown;  // the paths of the hits, in order
+};
+
+void PrintTo(const same_file_case& c, std::ostream* out) { *out << c.name; }
+
+// a.c and sub/b.c hold a hit each, and so does the binary sub/bin.c;
+// sub/hard.c is a hard link to sub/b.c and link.c a symbolic link to a.c.
+const same_file_case same_file_cases[] = {
+    {"NamedTwoWays", {"a.c", "./a.c"}, {"a.c"}},
+    {"NamedInsideAWalkedFolder", {".", "a.c", "./a.c"}, {"./a.c", "./sub/b.c"}},
+    {"NamedBeforeTheWalkThatReachesIt", {"a.c", "."}, {"a.c", "./sub/b.c"}},
+    {"ThroughALink", {"link.c", "a.c"}, {"link.c"}},
+    {"AHardLinkInTheWalk", {"sub"}, {"sub/b.c"}},
+    {"AFolderNamedTwice", {"sub", "./sub/"}, {"sub/b.c"}},
+    {"ABinaryFileThatTheWalkLeavesOutAndANameChecks", {".", "sub/bin.c"}, {"./a.c", "./sub/b.c", "sub/bin.c"}},
+};
+
+class HostSameFile : public HostGit, public ::testing::WithParamInterface<same_file_case> {};
+
+TEST_P(HostSameFile, IsCheckedOnceWhereTheOrderFirstReachesIt) {
+  write_file(in_tree("a.c"), hit);
+  write_file(in_tree("sub/b.c"), hit);
+  write_file(in_tree("sub/bin.c"), hit + std::string(1, '\0'));
+  ASSERT_EQ(::link(in_tree("sub/b.c").c_str(), in_tree("sub/hard.c").c_str()), 0);
+  std::filesystem::create_symlink("a.c", in_tree("link.c"));
+  std::string shown;
+  for (const std::string& path : GetParam().shown) shown += hit_at(path);
+  std::vector<std::string> arguments{rules()};
+  arguments.insert(arguments.end(), GetParam().paths.begin(), GetParam().paths.end());
+  for (const bool in_git : {false, true}) {
+    SCOPED_TRACE(in_git ? "in a work tree" : "outside one");
+    if (in_git) {
+      git({"init", "-q"});
+      commit_all();
+    }
+    const program_result result = host_in(arguments);
+    EXPECT_EQ(result.out, shown);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exit_status, 1);
+  }
+  // Counted once in a baseline too.
+  arguments.insert(arguments.begin(), {"--write-baseline", "base.txt"});
+  ASSERT_EQ(host_in(arguments).exit_status, 0);
+  const std::vector<std::string> entries = lines_of(read_file(in_tree("base.txt")));
+  EXPECT_EQ(entries.size(), GetParam().shown.size() + 1);
+  for (std::size_t at = 1; at < entries.size(); ++at)
+    EXPECT_NE(entries[at].find("\t1\t1:1"), std::string::npos) << entries[at];
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostSameFile, ::testing::ValuesIn(same_file_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A work tree with what a legacy code base holds: ignored build output and
 // vendored code, untracked sources, a submodule, files git tracks that the
 // walk leaves out, and a name that needs care.
@@ -133,7 +188,7 @@ const walk_case walk_cases[] = {
      {"src/", "."},
      "",
      {"GIT_DIR=TREE/.git", "GIT_INDEX_FILE=TREE/.git/index"},
-     {"src/Untracked.c", "src/a.c", "./odd name\n\303\251.c", "./src/Untracked.c", "./src/a.c"}},
+     {"src/Untracked.c", "src/a.c", "./odd name\n\303\251.c"}},
     {"ARelativeGitDirDoesNotMakeTheFolderLookUntracked",
      {"src/"},
      "",
@@ -356,7 +411,7 @@ TEST_F(HostGit, ShardsTogetherGiveExactlyTheUnshardedOutput) {
   const std::vector<std::string> arguments{rules(), "d2/f2.c", ".", "d0/f3.c"};
   const program_result whole = host_in(arguments);
   const std::vector<std::string> all = lines_of(whole.out);
-  ASSERT_EQ(all.size(), 22u);
+  ASSERT_EQ(all.size(), 20u) << "the named files are checked once";
   for (int count = 1; count <= 4; ++count) {
     std::multiset<std::string> union_of_shards;
     for (int index = 1; index <= count; ++index) {

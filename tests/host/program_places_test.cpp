@@ -52,26 +52,29 @@ class DefaultPlaces : public ::testing::Test {
   test::scratch_dir root;
 };
 
-TEST_F(DefaultPlaces, InstalledTheFilterComesFromTheLibraryFolder) {
+TEST_F(DefaultPlaces, InstalledTheFilterAndPacksComeFromTheirFolders) {
   test::write_file(at("usr/lib/x86_64-linux-gnu/velmir/libvelmirdl.so"), "");
-  const program_places places = default_places(at("usr/bin/velmir-host"), {"bin", "lib/x86_64-linux-gnu"});
+  const program_places places =
+      default_places(at("usr/bin/velmir-host"), {"bin", "lib/x86_64-linux-gnu", "share"});
   EXPECT_EQ(places.filter, at("usr/lib/x86_64-linux-gnu/velmir/libvelmirdl.so"));
+  EXPECT_EQ(places.rule_packs, at("usr/share/velmir/rules"));
 }
 
 TEST_F(DefaultPlaces, AnyBindirIsMatchedPartForPart) {
   test::write_file(at("opt/lib/velmir/libvelmirdl.so"), "");
-  const program_places places = default_places(at("opt/tools/bin/velmir-host"), {"./tools/bin/", "lib"});
+  const program_places places = default_places(at("opt/tools/bin/velmir-host"), {"./tools/bin/", "lib", "share"});
   EXPECT_EQ(places.filter, at("opt/lib/velmir/libvelmirdl.so"));
 }
 
-TEST_F(DefaultPlaces, OtherwiseTheFilterLiesBesideTheHost) {
+TEST_F(DefaultPlaces, OtherwiseTheFilterAndPacksLieBesideTheHost) {
   // A build folder, one that happens to be called bin, and an installed
   // host whose library folder lacks the filter.
   test::write_file(at("build/lib/velmir/libvelmirdl.so"), "");
   test::write_file(at("x/lib/velmir/libvelmirdl.so"), "");
   for (const char* folder : {"build", "bin", "x/sbin"}) {
-    const program_places places = default_places(at(std::string(folder) + "/velmir-host"), {"bin", "lib"});
+    const program_places places = default_places(at(std::string(folder) + "/velmir-host"), {"bin", "lib", "share"});
     EXPECT_EQ(places.filter, at(std::string(folder) + "/libvelmirdl.so"));
+    EXPECT_EQ(places.rule_packs, at(std::string(folder) + "/rules"));
   }
 }
 

@@ -83,11 +83,13 @@ TEST_F(SourceWalk, RegularTextFilesInByteWiseOrderOfTheirPaths) {
 // Left to the scan, the binary test keeps binary.c in the walk, marked as
 // found by it as every walked file is; a path named as it is is not.
 TEST_F(SourceWalk, BinaryFilesStayForTheScanToTestWhenItIsLeftToIt) {
-  const walked_sources walked = walk_sources({dir / "tree", dir / "tree/binary.c"},
+  write_file(dir / "named.bin", std::string("x\0", 2));
+  const walked_sources walked = walk_sources({dir / "tree", dir / "named.bin"},
                                              files_left_out_of_walks({dir / "tree/rules.ini"}), 0, folder_listing::plain,
                                              binary_test::by_scan);
   std::vector<std::string> expected =
-      under_tree({"B.c", "a-b.c", "a.c", "a/z.c", "b.c", "binary.c", "deep/er/x.c", "late-zero.c", "binary.c"});
+      under_tree({"B.c", "a-b.c", "a.c", "a/z.c", "b.c", "binary.c", "deep/er/x.c", "late-zero.c"});
+  expected.push_back(dir / "named.bin");
   EXPECT_EQ(walked.files, expected);
   std::vector<bool> by_walk(expected.size(), true);
   by_walk.back() = false;
@@ -115,8 +117,8 @@ TEST_F(SourceWalk, AFileLeftOutIsSkippedByItsIdentityUnderEveryName) {
 
 TEST_F(SourceWalk, EachPathInItsTurnAndHiddenFolderNamedIsWalked) {
   const walked_sources walked =
-      walk_sources({dir / "tree/b.c", dir / "tree/.git", dir / "tree/a", dir / "tree/a"}, {});
-  EXPECT_EQ(walked.files, under_tree({"b.c", ".git/config", "a/z.c", "a/z.c"}));
+      walk_sources({dir / "tree/b.c", dir / "tree/.git", dir / "tree/a"}, {});
+  EXPECT_EQ(walked.files, under_tree({"b.c", ".git/config", "a/z.c"}));
 }
 
 TEST_F(SourceWalk, AFolderThatCannotBeReadIsReportedAndTheRestWalked) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the .deb with cpack, checks that every file lands where Debian
 # expects it and that its dependencies were read off the programs, then runs
-# the host unpacked from it: it must find its own scanner and filter.
+# the host unpacked from it: it must find its own scanner, filter and packs.
 # Usage: deb_package_test.sh BUILD SOURCE BUILT_HOST
 set -euo pipefail
 source "$(dirname "$0")/example_run.sh"
@@ -32,7 +32,13 @@ expected="./usr/bin/velmir
 ./usr/share/doc/velmir/docs/windows.md
 ./usr/share/man/man1/velmir-host.1.gz
 ./usr/share/man/man1/velmir-lsp.1.gz
-./usr/share/man/man1/velmir.1.gz"
+./usr/share/man/man1/velmir.1.gz
+./usr/share/man/man5/velmir-rules.5.gz
+./usr/share/velmir/rules/c-unsafe.ini
+./usr/share/velmir/rules/cxx-removed.ini
+./usr/share/velmir/rules/locale.ini
+./usr/share/velmir/rules/posix-removed.ini
+./usr/share/velmir/rules/thread-unsafe.ini"
 files="$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sort)"
 if [ "$files" != "$expected" ]; then
   echo "the package holds other files than expected:" >&2
@@ -46,8 +52,8 @@ case "$depends" in
   *libc6*) ;;
   *) echo "no dependency on the C library: $depends" >&2; failed=1 ;;
 esac
-for page in velmir.1.gz velmir-host.1.gz velmir-lsp.1.gz; do
-  dpkg-deb --fsys-tarfile "$deb" | tar -xO "./usr/share/man/man1/$page" | gzip -t ||
+for page in man1/velmir.1.gz man1/velmir-host.1.gz man1/velmir-lsp.1.gz man5/velmir-rules.5.gz; do
+  dpkg-deb --fsys-tarfile "$deb" | tar -xO "./usr/share/man/$page" | gzip -t ||
     { echo "$page is not gzip" >&2; failed=1; }
 done
 
@@ -56,6 +62,12 @@ run_example "$built_host" "$scratch" "$scratch/built.out"
 run_example "$scratch/root/usr/bin/velmir-host" "$scratch" "$scratch/unpacked.out"
 if ! diff -u "$scratch/built.out" "$scratch/unpacked.out" >&2; then
   echo "the packaged host's output differs from the build-folder host's" >&2
+  failed=1
+fi
+run_packs "$built_host" "$scratch" "$scratch/built-packs.out"
+run_packs "$scratch/root/usr/bin/velmir-host" "$scratch" "$scratch/unpacked-packs.out"
+if ! diff -u "$scratch/built-packs.out" "$scratch/unpacked-packs.out" >&2; then
+  echo "the packaged host's packs differ from the build-folder host's" >&2
   failed=1
 fi
 exit "$failed"

@@ -6,3 +6,12 @@ run_example() {
   (cd "$2" && "$1" "$source/examples/VELMIR.INI" "$source/examples/") >"$3" 2>&1 || status=$?
   echo "exit status $status" >>"$3"
 }
+
+# run_packs HOST FOLDER OUT does the same for the host's own rules: the
+# list of its packs, and the example folder checked against the default
+# pack, found from FOLDER.
+run_packs() {
+  local status=0
+  (cd "$2" && "$1" --list-rules && "$1" --color never "$source/examples/") >"$3" 2>&1 || status=$?
+  echo "exit status $status" >>"$3"
+}

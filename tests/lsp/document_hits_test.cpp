@@ -83,5 +83,22 @@ TEST(DocumentHitsText, ALongRuleTextIsCutAsTheFilterCutsIt) {
   EXPECT_EQ(scan.hits[0].text, "gets(," + std::string(125 - 9 - 6, 't') + "......");
 }
 
+// The filter ends a text at its first "~": the message shows what it
+// posts, as the host's gnu form does, while the code, the range and the
+// allow markers go by the whole rule, as the host's gate does.
+TEST(DocumentHitsText, ARuleWithASeparatorKeepsItsWholeName) {
+  test::scratch_dir dir;
+  const std::string rules_path = dir.write("rules.ini", test::rule_file_with_apis("~x(=1;a~b;c\n"));
+  const velmir::rule_run rules = velmir::rule_run::load(rules_path.c_str());
+  const std::string text = "~x(1);\n~x(2); // velmir: allow \"~x(\"\n~x(3); // velmir: allow \"x(\"\n";
+  const document_scan scan = scan_document(rules, "d.c", text);
+  const json shown = json::parse(diagnostics_json(text, scan, position_encoding::utf16));
+  ASSERT_EQ(shown.size(), 2u) << shown.dump();
+  EXPECT_EQ(shown[0]["code"], "~x(");
+  EXPECT_EQ(shown[0]["range"]["end"]["character"], 3);
+  EXPECT_EQ(shown[0]["message"], "x(,a");
+  EXPECT_EQ(shown[1]["range"]["start"]["line"], 2);
+}
+
 }  // namespace
 }  // namespace velmir::lsp

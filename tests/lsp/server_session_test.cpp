@@ -528,6 +528,7 @@ const suppression_case suppression_cases[] = {
     {"allow-next-line holds the next line only", "// velmir: allow-next-line\nstrcpy(a);\nstrcpy(b);\n",
      {"2:0:" + strcpy_message}},
     {"allow-next-line leaves its own line", "strcpy(a); // velmir: allow-next-line\n", {strcpy_at_0}},
+    {"a marker's own names are no hits", "// velmir: allow-next-line \"strcpy(\"\nx;\n", {}},
     {"allow on the line before holds nothing", "// velmir: allow\nstrcpy(a);\n", {"1:0:" + strcpy_message}},
     {"a name with blanks, commas and brackets", "x = a, b[c](1); // velmir: allow \"a, b[c](\"\n", {}},
     {"a name with an escaped quote and backslash",
