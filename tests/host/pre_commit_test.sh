@@ -57,8 +57,10 @@ grep -q -- '^-dash.c:1:19: warning: strcpy(,copies without a bound. Fix: use snp
 git rm -q --cached -- -dash.c
 rm -- -dash.c
 
-# Installed from a configuration, as users have it: the gate of commits.
-printf 'repos:\n- repo: %s\n  rev: %s\n  hooks:\n  - id: velmir\n' "$hooks" "$revision" >.pre-commit-config.yaml
+# Installed from a configuration, as users have it, with args of its own
+# (a rule pack): the gate of commits.
+printf 'repos:\n- repo: %s\n  rev: %s\n  hooks:\n  - id: velmir\n    args: [--rules, c-unsafe, --]\n' \
+  "$hooks" "$revision" >.pre-commit-config.yaml
 git add .pre-commit-config.yaml
 pre-commit install >/dev/null
 git commit -qm "the hook's configuration" >"$scratch/out" 2>&1 || { cat "$scratch/out"; fail "a commit without hits"; }
@@ -67,7 +69,7 @@ git add hit.c
 if git commit -qm "a hit" >"$scratch/out" 2>&1; then
   fail "a commit with a hit went through"
 fi
-grep -q '^hit.c:1:19: warning: strcpy(' "$scratch/out" || { cat "$scratch/out"; fail "the commit does not show the hit"; }
+grep -q '^hit.c:1:19: warning: strcpy(,' "$scratch/out" || { cat "$scratch/out"; fail "the commit does not show the hit"; }
 [ "$(git rev-list --count HEAD)" -eq 2 ] || fail "the commit with a hit was made"
 printf 'void g(char *a) { snprintf(a, 2, "y"); }\n' >hit.c
 git add hit.c
