@@ -21,6 +21,8 @@ install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The README links to the guides by relative paths, so they keep their folder;
 # the user's guide shows a screenshot that lies beside it.
 install(DIRECTORY docs DESTINATION ${CMAKE_INSTALL_DOCDIR} FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
+# The man pages' examples run on these.
+install(FILES examples/VELMIR.INI examples/legacy.c DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 # Debian looks for a package's licence in its documentation folder under this name.
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 
@@ -29,7 +31,7 @@ set(CPACK_PACKAGE_NAME velmir)
 set(CPACK_PACKAGE_VENDOR "the velmir developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small, fast, rule-driven source checker")
 set(CPACK_PACKAGE_DESCRIPTION
-  "velmir reports every place in source files where a name from a rule file occurs, with the rule's description and a suggested fix. It comes with the scanner velmir, the output filter library and the host velmir-host that checks whole folders.")
+  "velmir reports every place in source files where a name from a rule file occurs, with the rule's description and a suggested fix. It comes with the scanner velmir, the output filter library, the host velmir-host that checks whole folders, the language server velmir-lsp that shows the hits in an editor, and an example rule file.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "the velmir developers <velmir@users.noreply.example>")

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <string>
@@ -8,9 +9,12 @@
 
 #include "host/options/command_line.h"
 #include "host/error/host_error.h"
+#include "host/error/terminal_text.h"
 #include "host/output_flush.h"
+#include "host/platform/file_access.h"
 #include "host/platform/program_start.h"
 #include "host/places/program_places.h"
+#include "host/places/scanner_on_path.h"
 #include "host/places/this_host_program.h"
 #include "host/rules/rule_packs.h"
 #include "host/run_host.h"
@@ -31,11 +35,16 @@ int flushed_output_status() {
 
 const install_layout layout{VELMIR_INSTALL_BINDIR, VELMIR_INSTALL_LIBDIR, VELMIR_INSTALL_DATADIR};
 
-// Names the filter library that the command line left out, and the rule
-// packs' folder; an error when the host's place is unknown and the filter
-// not given. Without --scanner the scanner is velmir's own, in the host's
-// process.
+// Names the filter library that the command line left out, the rule
+// packs' folder and the scanner's path for a bare --scanner name; an
+// error when the host's place is unknown and the filter not given. Without
+// --scanner the scanner is velmir's own, in the host's process.
 host_status complete_places(host_options& options, const result<std::filesystem::path>& host_program) {
+  if (!options.scanner.empty()) {
+    const result<std::string> scanner = scanner_on_path(options.scanner, std::getenv("PATH"));
+    if (!scanner.ok()) return scanner.error();
+    options.scanner = scanner.value();
+  }
   if (host_program.ok()) options.rule_packs = utf8_of(default_places(host_program.value(), layout).rule_packs);
   if (!options.filter.empty()) return std::nullopt;
   if (!host_program.ok()) return host_program.error();
@@ -65,6 +74,7 @@ int main(int argc, char** argv) {
     // was started in.
     const auto host_program = this_host_program();
     platform::use_binary_standard_streams();
+    report_errors_to_terminal(platform::is_terminal(stderr));
     const parsed_command_line parsed = parse_command_line(platform::command_line_arguments(argc, argv));
     return std::visit(
         [&host_program](const auto& outcome) -> int {
@@ -78,7 +88,8 @@ int main(int argc, char** argv) {
           } else if constexpr (std::is_same_v<kind, list_rules>) {
             return list_rule_packs(host_program);
           } else if constexpr (std::is_same_v<kind, usage_error>) {
-            std::fprintf(stderr, "velmir-host: %s (try --help)\n", outcome.message.c_str());
+            std::fprintf(stderr, "velmir-host: %s (try --help)\n",
+                         shown(outcome.message, platform::is_terminal(stderr)).c_str());
             return exit_usage;
           } else {
             host_options options = outcome;

@@ -53,8 +53,8 @@ std::unique_ptr<message_printer> make_printer(const host_options& options, const
     case output_format::html: return make_html_printer(stdout, {VELMIR_VERSION, &sections, stderr});
     case output_format::gnu: break;
   }
-  return make_gnu_printer(
-      {stdout, stderr, colored(options.color, stdout), colored(options.color, stderr)});
+  return make_gnu_printer({stdout, stderr, colored(options.color, stdout), colored(options.color, stderr),
+                           platform::is_terminal(stdout), platform::is_terminal(stderr)});
 }
 
 // What one RUN leaves behind must go back; that it was left is a fault.
@@ -94,14 +94,13 @@ std::unique_ptr<scan_road> make_road(const host_options& options, const velmir::
 // rules: the loaded rules for the in-process road, null for a scanner
 // program. keys: each file's path relative to the top of the work tree, as
 // --diff and the baseline match it, or empty when no check needs them.
-// walk_failed: the walk already reported an error, so the run is no success.
+// The walk's errors were reported already, and make the run no success.
 run_totals check_all(const host_options& options, const velmir::rule_run* rules,
                      const filter_library& filter, const walked_sources& walked,
-                     const std::vector<std::string>& keys, const private_dir& directory, bool walk_failed,
-                     hit_gate& gate) {
+                     const std::vector<std::string>& keys, const private_dir& directory, hit_gate& gate) {
   const std::vector<std::string>& sources = walked.files;
   run_totals totals;
-  totals.host_failed = walk_failed;
+  totals.host_failed = !walked.errors.empty();
   host_context context;
   // Ends before the context, whose captures it places.
   const std::unique_ptr<scan_road> road = make_road(options, rules, walked, directory, context.captures);
@@ -109,6 +108,7 @@ run_totals check_all(const host_options& options, const velmir::rule_run* rules,
   const rule_sections sections =
       options.format == output_format::html ? rule_sections::load(options.rules) : rule_sections();
   const std::unique_ptr<message_printer> printer = make_printer(options, sections);
+  for (const host_error& walk_error : walked.errors) printer->note_host_error(walk_error);
   progress_line progress(stderr, platform::is_terminal(stderr), sources.size());
   const bool out_is_terminal = platform::is_terminal(stdout);
   context.drive_c = directory.drive_c();
@@ -116,8 +116,11 @@ run_totals check_all(const host_options& options, const velmir::rule_run* rules,
   const auto report_run_errors = [&] {
     if (context.errors.empty()) return;
     progress.erase();
-    for (const host_error& error : context.errors)
-      report_error(host_error(context.source + ": " + error.message()));
+    for (const host_error& error : context.errors) {
+      const host_error located(context.source + ": " + error.message());
+      report_error(located);
+      printer->note_host_error(located);
+    }
     totals.host_failed = true;
     context.errors.clear();
   };
@@ -252,7 +255,7 @@ int run_host(const host_options& given) {
   std::optional<velmir::rule_run> rules;
   if (in_process) rules.emplace(velmir::rule_run::load(options.rules.c_str()));
   const std::vector<host_error> problems =
-      in_process ? check_loaded_rules(*rules) : check_rule_file(options.scanner, options.rules);
+      in_process ? check_loaded_rules(*rules, options.rules) : check_rule_file(options.scanner, options.rules);
   if (!problems.empty()) {
     for (const host_error& problem : problems) report_error(problem);
     return exit_trouble;
@@ -303,7 +306,7 @@ int run_host(const host_options& given) {
   }
 
   run_totals totals = check_all(options, rules ? &*rules : nullptr, *filter.value(), walked, keys,
-                                *directory.value(), !walked.errors.empty(), *made.value());
+                                *directory.value(), *made.value());
   if (const host_status why = directory.value()->remove()) {
     report_error(*why);
     totals.host_failed = true;

@@ -23,9 +23,13 @@ namespace {
 int main(int argc, char** argv) try {
   using namespace velmir::lsp;
   if (argc > 1) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+      std::printf("velmir-lsp %s\n", VELMIR_VERSION);
+      return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 2;
+    }
     const bool asked = std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0;
     std::fprintf(asked ? stdout : stderr,
-                 "Usage: velmir-lsp\n"
+                 "Usage: velmir-lsp [--version]\n"
                  "A language server on standard input and output: see velmir-lsp(1).\n");
     return asked ? 0 : 2;
   }

@@ -16,18 +16,6 @@ struct rule_run::loaded_rules {
   engine_set engines{table};
 };
 
-namespace {
-
-scan_status scan_source(const source& from, const engine_set& engines, output_stream& out,
-                        const scan_options& options) {
-  if (from.descriptor() >= 0)
-    return scan_opened_file({from.descriptor(), *from.bytes(), from.stop_descriptor()}, from.report_name(), engines,
-                            out);
-  return scan_split(from, engines, out, options);
-}
-
-}  // namespace
-
 rule_run rule_run::load(const char* rules_path) {
   rule_run run;
   try {
@@ -58,7 +46,7 @@ scan_result rule_run::scan(const source& from, output_sink& sink, const scan_opt
   std::optional<output_stream> out;
   try {
     out.emplace(sink);
-    switch (scan_source(from, rules_->engines, *out, options)) {
+    switch (scan_split(from, rules_->engines, *out, options)) {
       case scan_status::scanned:
       case scan_status::write_failed:
         break;

@@ -38,7 +38,8 @@ class source {
   // close fd. A read that would wait (fd is non-blocking, a FIFO without
   // data) waits until fd or `stop_fd` is readable; once stop_fd is, the scan
   // gives up as on a read error, so that a caller can end a scan that a
-  // writer keeps waiting.
+  // writer keeps waiting. A regular file worth splitting (scan_options) is
+  // read by position from its start instead: `first_bytes` must be its first.
   static source opened(int fd, std::string_view first_bytes, const char* report_name, int stop_fd = -1) {
     source from(report_name, report_name, first_bytes);
     from.fd_ = fd;

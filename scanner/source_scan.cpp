@@ -36,14 +36,6 @@ scan_status scan_source_file(const char* path, const char* report_name, const en
                         file->size_hint(), 1, block_size);
 }
 
-scan_status scan_opened_file(const opened_file& opened, const char* report_name, const engine_set& engines,
-                             output_stream& out, std::size_t block_size) {
-  auto file = text_file::read_on(opened);
-  if (!file) return scan_status::read_failed;
-  return scan_text_file(*file, report_name, engines.for_source(file->size_hint()), engines.table(), out,
-                        file->size_hint(), 1, block_size);
-}
-
 std::size_t longest_name(const rule_table& table) {
   std::size_t longest = 0;
   for (const rule_entry& entry : table) longest = std::max(longest, entry.name.size());

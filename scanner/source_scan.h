@@ -23,10 +23,6 @@ inline constexpr std::size_t default_block_size = 1 << 20;
 scan_status scan_source_file(const char* path, const char* report_name, const engine_set& engines,
                              output_stream& out, std::size_t block_size = default_block_size);
 
-// The same for a file already open (text_file::read_on).
-scan_status scan_opened_file(const opened_file& file, const char* report_name, const engine_set& engines,
-                             output_stream& out, std::size_t block_size = default_block_size);
-
 // The scan of a text file opened already, part of a source of
 // `source_size` bytes, with `engine` (null when there is nothing to search
 // for); its report line numbers count from `first_line`.

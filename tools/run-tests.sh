@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 source tools/ensure-packages.sh
 ensure_packages "${build_packages[@]}" "${test_packages[@]}"
 
-jobs="$(nproc)"
+jobs="${VELMIR_JOBS:-$(nproc)}"
 # Debian's hardening flags, as a package build gets them, and warnings as
 # errors. CMake reads no CPPFLAGS (where _FORTIFY_SOURCE is), so they join
 # CFLAGS and CXXFLAGS, as Debian's own tools do. Given on the command line,

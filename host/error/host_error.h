@@ -29,6 +29,9 @@ host_error errno_error(const std::string& what, int number = errno);
 
 // The one place where the host's own errors reach the user: standard error.
 void report_error(const host_error& error);
+// Whether standard error is a terminal, where report_error escapes what
+// would command it (terminal_text.h); told once at the start.
+void report_errors_to_terminal(bool on_terminal);
 
 // What a step that makes nothing gives back: no error when it went well.
 using host_status = std::optional<host_error>;

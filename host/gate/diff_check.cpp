@@ -15,15 +15,33 @@ result<changes_since> changes_since_revision(const std::string& base) {
   if (!root.value()) return host_error("--diff " + base + ": the current folder is in no git work tree");
   changes_since changes{*root.value(), {}};
 
+  // The repository is the one being checked: none of the commands its
+  // configuration names may run. Without its filters, textconv and
+  // external diff drivers, git diff runs none.
+  const result<std::vector<std::string>> no_filters = filters_turned_off(changes.root);
+  if (!no_filters.ok()) return host_error("--diff " + base + ": " + no_filters.error().message());
+
   // The new side of each file (the +++ line), so that a file renamed since
   // base counts only the lines changed in it; the options keep the user's
   // configuration from changing the form.
   unified_diff_reader reader(changes.lines);
-  const std::vector<std::string> arguments{"diff",          "-U0",           "--no-color",    "--no-ext-diff",
-                                           "--no-textconv", "--find-renames", "--submodule=short",
-                                           "--src-prefix=a/", "--dst-prefix=b/", "--end-of-options", base, "--"};
+  std::vector<std::string> arguments{"diff",          "-U0",           "--no-color",    "--no-ext-diff",
+                                     "--no-textconv", "--find-renames", "--submodule=short",
+                                     "--src-prefix=a/", "--dst-prefix=b/"};
+  // REV... is the merge base of REV and HEAD, as in git diff REV...: a
+  // pull request's own changes, not those its target has had since.
+  const std::string_view merge_base_of = "...";
+  if (base.ends_with(merge_base_of)) {
+    const std::string revision = base.substr(0, base.size() - merge_base_of.size());
+    if (revision.empty() || revision.starts_with('-'))
+      return host_error("--diff " + base + ": REV... needs a revision before the \"...\"");
+    arguments.insert(arguments.end(), {"--merge-base", "--end-of-options", revision, "--"});
+  } else {
+    arguments.insert(arguments.end(), {"--end-of-options", base, "--"});
+  }
   const result<git_run> run =
-      run_git(changes.root, arguments, [&reader](std::string_view bytes) { return reader.feed(bytes); });
+      run_git(changes.root, arguments, [&reader](std::string_view bytes) { return reader.feed(bytes); },
+              no_filters.value());
   if (!run.ok()) return run.error();
   if (!run.value().succeeded()) return host_error("--diff " + base + ": " + run.value().failure().message());
   if (host_status why = reader.finish()) return *why;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 
+#include "host/error/terminal_text.h"
 #include "host/gate/baseline_file.h"
 #include "host/gate/diff_check.h"
 #include "host/gate/allow_names_check.h"
@@ -18,9 +19,9 @@ namespace {
 // the hits before it.
 std::function<void(const std::string&)> unused_allow_warning(const host_options& options) {
   if (!options.report_unused_allows) return {};
-  return [](const std::string& warning) {
+  return [on_terminal = platform::is_terminal(stderr)](const std::string& warning) {
     std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", warning.c_str());
+    std::fprintf(stderr, "%s\n", shown(warning, on_terminal).c_str());
   };
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <mutex>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -10,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "host/platform/file_access.h"
 #include "host/process/child_signals.h"
 #include "host/git/git_settings.h"
 #include "host/process/interrupt_guard.h"
@@ -48,6 +51,65 @@ host_status open_pipe(pipe_ends& ends) {
   ends.write = fds[1];
   return std::nullopt;
 }
+
+// The walk runs git commands side by side, each with two pipes: one that
+// finds no descriptor free waits for another to end and tries again, and
+// fails only when no other runs.
+class runs_in_flight {
+ public:
+  void started() {
+    const std::lock_guard<std::mutex> locked(lock_);
+    ++running_;
+  }
+  void ended() {
+    {
+      const std::lock_guard<std::mutex> locked(lock_);
+      --running_;
+      ++ended_;
+    }
+    one_ended_.notify_all();
+  }
+  // False at once when no run but the caller's could give descriptors back.
+  bool wait_for_another_to_end() {
+    std::unique_lock<std::mutex> locked(lock_);
+    if (running_ <= 1) return false;
+    const std::size_t ended_before = ended_;
+    one_ended_.wait(locked, [&] { return ended_ != ended_before; });
+    return true;
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable one_ended_;
+  std::size_t running_ = 0;
+  std::size_t ended_ = 0;
+};
+
+runs_in_flight& git_runs() {
+  static runs_in_flight runs;
+  return runs;
+}
+
+host_status open_pipes(pipe_ends& output, pipe_ends& errors) {
+  for (;;) {
+    host_status why = open_pipe(output);
+    if (!why) why = open_pipe(errors);
+    if (!why) return std::nullopt;
+    const int error = errno;
+    output.close_read();
+    output.close_write();
+    if (error != EMFILE && error != ENFILE) return why;
+    if (!git_runs().wait_for_another_to_end()) return host_error(why->message() + platform::open_file_limit_note());
+  }
+}
+
+// Counts a run of git from before its pipes until it has been waited for.
+struct counted_run {
+  counted_run() { git_runs().started(); }
+  ~counted_run() { git_runs().ended(); }
+  counted_run(const counted_run&) = delete;
+  counted_run& operator=(const counted_run&) = delete;
+};
 
 // This process's environment without the repository's variables, with
 // git's settings.
@@ -114,9 +176,10 @@ result<int> wait_for(pid_t git) {
   return status;
 }
 
-std::string first_line_of(const std::string& text) {
-  const std::string line = text.substr(0, text.find('\n'));
-  return line.empty() ? std::string() : ": " + line;
+// All that git said, hints and all, without the last line end.
+std::string words_of(const std::string& text) {
+  const std::size_t end = text.find_last_not_of('\n');
+  return end == std::string::npos ? std::string() : ": " + text.substr(0, end + 1);
 }
 
 }  // namespace
@@ -133,14 +196,14 @@ host_error git_run::failure() const {
                       ::strsignal(number) + ")");
   }
   return host_error(command + ": git ended with status " + std::to_string(WEXITSTATUS(wait_status)) +
-                    first_line_of(error_text));
+                    words_of(error_text));
 }
 
 result<git_run> run_git(const std::string& folder, const std::vector<std::string>& arguments,
-                        const git_output_taker& take_output) {
+                        const git_output_taker& take_output, const std::vector<std::string>& settings) {
+  const counted_run counted;
   pipe_ends output, errors;
-  if (host_status why = open_pipe(output)) return *why;
-  if (host_status why = open_pipe(errors)) return *why;
+  if (host_status why = open_pipes(output, errors)) return *why;
   spawn_setup setup;
   // The host blocks its cleanup signals; git must get them as it would
   // have from the host's own start.
@@ -158,6 +221,7 @@ result<git_run> run_git(const std::string& folder, const std::vector<std::string
 
   std::vector<std::string> words{"git", "-C", folder};
   words.insert(words.end(), git_leading_options.begin(), git_leading_options.end());
+  for (const std::string& setting : settings) words.insert(words.end(), {"-c", setting});
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<std::string> environment = environment_for_git();
   git_run run;

@@ -23,7 +23,8 @@ struct git_run {
 
   bool succeeded() const { return exited_with(0); }
   bool exited_with(int status) const;
-  // The command and how it ended, with the first line of git's own words.
+  // The command and how it ended, with git's own words (all of them that
+  // were kept).
   host_error failure() const;
 };
 
@@ -34,9 +35,10 @@ using git_output_taker = std::function<host_status(std::string_view)>;
 // locale, so that its messages read the same everywhere, with standard
 // input from the null device and without the variables that would name
 // another repository than the folder's own (GIT_DIR, GIT_INDEX_FILE...),
-// and with the repository's file-system monitor command turned off. An
-// error: git could not be started (other than for want of git) or read.
+// and with the repository's file-system monitor command turned off; each
+// of `settings` (NAME=VALUE) is given as git -c NAME=VALUE. An error: git
+// could not be started (other than for want of git) or read.
 result<git_run> run_git(const std::string& folder, const std::vector<std::string>& arguments,
-                        const git_output_taker& take_output);
+                        const git_output_taker& take_output, const std::vector<std::string>& settings = {});
 
 }  // namespace velmir::host

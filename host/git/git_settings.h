@@ -17,10 +17,13 @@ inline constexpr std::array<std::string_view, 13> git_repository_variables{
     "GIT_GRAFT_FILE",   "GIT_SHALLOW_FILE",        "GIT_NO_REPLACE_OBJECTS", "GIT_REPLACE_REF_BASE",
     "GIT_PREFIX",       "GIT_INTERNAL_SUPER_PREFIX"};
 
-// LC_ALL=C, so that git's messages can be read, and GIT_OPTIONAL_LOCKS=0,
-// so that git diff does not take the index's lock to refresh it while the
-// user's own git may want it.
-inline constexpr std::array<std::string_view, 2> git_environment_settings{"LC_ALL=C", "GIT_OPTIONAL_LOCKS=0"};
+// LC_ALL=C, so that git's messages can be read; GIT_OPTIONAL_LOCKS=0, so
+// that git diff does not take the index's lock to refresh it while the
+// user's own git may want it; GIT_NO_LAZY_FETCH=1, so that git diff in a
+// partial clone fails on a missing object rather than fetching it with
+// the remote's command that the checked repository names.
+inline constexpr std::array<std::string_view, 3> git_environment_settings{"LC_ALL=C", "GIT_OPTIONAL_LOCKS=0",
+                                                                          "GIT_NO_LAZY_FETCH=1"};
 
 // Before git's command. A repository's own configuration may name a
 // file-system monitor, a command that git runs whenever it looks at the

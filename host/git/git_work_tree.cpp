@@ -103,4 +103,28 @@ result<std::optional<std::vector<std::string>>> untracked_files(const std::strin
   return std::optional<std::vector<std::string>>(std::move(names));
 }
 
+// Each entry of git config --null --get-regexp is "KEY\nVALUE\0"; the
+// filter's name is what lies between "filter." and the key's last dot.
+result<std::vector<std::string>> filters_turned_off(const std::string& folder) {
+  std::vector<std::string> entries;
+  const result<git_run> run = run_listing(folder, {"config", "--null", "--get-regexp", "^filter\\."}, entries);
+  if (!run.ok()) return run.error();
+  // Status 1: no such key.
+  if (!run.value().succeeded() && !run.value().exited_with(1) && !run.value().not_installed)
+    return run.value().failure();
+  std::vector<std::string> names;
+  for (const std::string& entry : entries) {
+    const std::string key = entry.substr(0, entry.find('\n'));
+    const std::size_t last_dot = key.rfind('.');
+    if (last_dot > 7) names.push_back(key.substr(7, last_dot - 7));
+  }
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  std::vector<std::string> settings;
+  for (const std::string& name : names)
+    for (const char* part : {".clean=", ".smudge=", ".process=", ".required=false"})
+      settings.push_back("filter." + name + part);
+  return settings;
+}
+
 }  // namespace velmir::host

@@ -34,4 +34,11 @@ result<bool> is_ignored_folder(const std::string& folder);
 // tracked files. An error: git failed in any other way or is not installed.
 result<std::optional<std::vector<std::string>>> untracked_files(const std::string& folder);
 
+// The settings (NAME=VALUE, for git -c) that turn off each filter driver
+// that any configuration of folder's repository names (filter.NAME.clean,
+// .smudge, .process): its .gitattributes may attach one to every file, and
+// git diff would then run the repository's own command on the work tree.
+// Reading the configuration runs nothing. An error: git failed.
+result<std::vector<std::string>> filters_turned_off(const std::string& folder);
+
 }  // namespace velmir::host

@@ -149,10 +149,11 @@ result<owned_handle> start(const std::wstring& program, std::wstring command_lin
   return owned_handle(started.hProcess);
 }
 
-std::string first_line_of(const std::string& text) {
-  std::string line = text.substr(0, text.find('\n'));
-  if (line.ends_with('\r')) line.pop_back();
-  return line.empty() ? std::string() : ": " + line;
+// All that git said, hints and all, without bytes 13 and the last line end.
+std::string words_of(std::string text) {
+  std::erase(text, '\r');
+  const std::size_t end = text.find_last_not_of('\n');
+  return end == std::string::npos ? std::string() : ": " + text.substr(0, end + 1);
 }
 
 }  // namespace
@@ -162,11 +163,11 @@ bool git_run::exited_with(int status) const { return !not_installed && wait_stat
 host_error git_run::failure() const {
   if (not_installed) return host_error(command + ": git is not installed");
   return host_error(command + ": git ended with status " + std::to_string(static_cast<unsigned>(wait_status)) +
-                    first_line_of(error_text));
+                    words_of(error_text));
 }
 
 result<git_run> run_git(const std::string& folder, const std::vector<std::string>& arguments,
-                        const git_output_taker& take_output) {
+                        const git_output_taker& take_output, const std::vector<std::string>& settings) {
   git_run run;
   run.command = "git " + arguments.front() + " in " + folder;
   const std::optional<std::wstring> git = git_on_path();
@@ -176,6 +177,10 @@ result<git_run> run_git(const std::string& folder, const std::vector<std::string
   }
   std::vector<std::wstring> words{*git, L"-C", platform::wide(folder)};
   for (const std::string_view option : git_leading_options) words.push_back(platform::wide(std::string(option)));
+  for (const std::string& setting : settings) {
+    words.push_back(L"-c");
+    words.push_back(platform::wide(setting));
+  }
   for (const std::string& argument : arguments) words.push_back(platform::wide(argument));
 
   std::optional<child_pipe> output = make_pipe();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <sched.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -193,6 +194,13 @@ int usable_cores() {
   cpu_set_t set;
   if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
   return std::max(CPU_COUNT(&set), 1);
+}
+
+std::string open_file_limit_note() {
+  rlimit limit{};
+  const bool known = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+  return " (the limit" + (known ? " of " + std::to_string(limit.rlim_cur) : std::string()) +
+         " open files, ulimit -n, is too low)";
 }
 
 }  // namespace velmir::host::platform

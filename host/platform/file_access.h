@@ -119,5 +119,8 @@ void sort_in_walk_order(std::vector<std::string>& paths);
 bool is_terminal(std::FILE* stream);
 // The cores this process may run on, at least 1.
 int usable_cores();
+// What to tell where no descriptor was free even for one file: the limit
+// of open files (ulimit -n), with its value where known.
+std::string open_file_limit_note();
 
 }  // namespace velmir::host::platform

@@ -325,4 +325,9 @@ int usable_cores() {
   return std::max(std::popcount(static_cast<std::uint64_t>(process_mask)), 1);
 }
 
+// The C runtime's own table of descriptors is what runs out.
+std::string open_file_limit_note() {
+  return " (the C runtime's limit of " + std::to_string(_getmaxstdio()) + " open files is too low)";
+}
+
 }  // namespace velmir::host::platform

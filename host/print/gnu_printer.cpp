@@ -2,6 +2,8 @@
 // editors and CI annotators read.
 #include "host/print/message_printer.h"
 
+#include "host/error/terminal_text.h"
+
 namespace velmir::host {
 namespace {
 
@@ -27,24 +29,29 @@ class gnu_printer final : public message_printer {
  private:
   void write_hit(const posted_message& hit) {
     const long long line = hit.line, column = hit.column;
+    const std::string file_shown = shown(hit.file, streams_.terminal_out);
+    const std::string text_shown = shown(hit.text, streams_.terminal_out);
+    const std::string_view file = file_shown, text = text_shown;
     if (streams_.color_out)
-      std::fprintf(streams_.out, "%s%.*s:%lld:%lld:%s %swarning:%s %.*s\n", bold, length_of(hit.file),
-                   hit.file.data(), line, column, reset, bold_magenta, reset, length_of(hit.text),
-                   hit.text.data());
+      std::fprintf(streams_.out, "%s%.*s:%lld:%lld:%s %swarning:%s %.*s\n", bold, length_of(file), file.data(),
+                   line, column, reset, bold_magenta, reset, length_of(text), text.data());
     else
-      std::fprintf(streams_.out, "%.*s:%lld:%lld: warning: %.*s\n", length_of(hit.file), hit.file.data(),
-                   line, column, length_of(hit.text), hit.text.data());
+      std::fprintf(streams_.out, "%.*s:%lld:%lld: warning: %.*s\n", length_of(file), file.data(), line, column,
+                   length_of(text), text.data());
   }
 
-  void write_text(const posted_message& text) {
+  void write_text(const posted_message& message) {
     // The hits before it must show first where both streams share a terminal.
     std::fflush(streams_.out);
+    const std::string file_shown = shown(message.file, streams_.terminal_err);
+    const std::string text_shown = shown(message.text, streams_.terminal_err);
+    const std::string_view file = file_shown, text = text_shown;
     if (streams_.color_err)
-      std::fprintf(streams_.err, "%svelmir-host: %.*s:%s %.*s\n", bold, length_of(text.file),
-                   text.file.data(), reset, length_of(text.text), text.text.data());
+      std::fprintf(streams_.err, "%svelmir-host: %.*s:%s %.*s\n", bold, length_of(file), file.data(), reset,
+                   length_of(text), text.data());
     else
-      std::fprintf(streams_.err, "velmir-host: %.*s: %.*s\n", length_of(text.file), text.file.data(),
-                   length_of(text.text), text.text.data());
+      std::fprintf(streams_.err, "velmir-host: %.*s: %.*s\n", length_of(file), file.data(), length_of(text),
+                   text.data());
   }
 
   gnu_streams streams_;

@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/error/terminal_text.h"
+#include "host/platform/file_access.h"
 #include "host/print/context_lines.h"
 #include "host/print/folder_counts.h"
 #include "host/print/html_page.h"
@@ -151,6 +153,17 @@ class html_printer final : public message_printer {
     std::fwrite(page_.data(), 1, page_.size(), out_);
   }
 
+  // Shown among the hits, as it comes: the page's reader may not see the
+  // run's standard error.
+  void note_host_error(const host_error& error) override {
+    ++messages_;
+    page_.clear();
+    page_ += "<div class=\"msg\">velmir-host: ";
+    append_html_text(page_, error.message());
+    page_ += "</div>\n";
+    std::fwrite(page_.data(), 1, page_.size(), out_);
+  }
+
   void finish(bool host_failed) override {
     count_file_done();
     page_.clear();
@@ -238,7 +251,8 @@ class html_printer final : public message_printer {
     append_html_text(page_, why);
     page_ += "</p>\n";
     if (settings_.err != nullptr)
-      std::fprintf(settings_.err, "velmir-host: warning: %s; the page shows no lines of its hits\n", why.c_str());
+      std::fprintf(settings_.err, "velmir-host: warning: %s; the page shows no lines of its hits\n",
+                   shown(why, platform::is_terminal(settings_.err)).c_str());
   }
 
   void append_message(const posted_message& text) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "host/error/host_error.h"
 #include "host/print/rule_sections.h"
 #include "host/services/posted_message.h"
 #include "host/print/sarif_uri.h"
@@ -21,6 +22,10 @@ class message_printer {
   // Called for every message as it is posted, in input order, so that
   // nothing of a run is held back in memory.
   virtual void write(const posted_message& message) = 0;
+  // Called for each error that the host itself reported on standard error
+  // (a folder it could not read, git's failure), for a form that lists
+  // them in its log too.
+  virtual void note_host_error(const host_error& /*error*/) {}
   // Called once after the last RUN; host_failed tells whether the host
   // itself reported an error.
   virtual void finish(bool host_failed) = 0;
@@ -31,6 +36,8 @@ struct gnu_streams {
   std::FILE* err;  // the plain texts of the gnu form
   bool color_out;  // colour the gnu form on out
   bool color_err;  // colour the gnu form on err
+  bool terminal_out = false;  // escape control bytes on out (terminal_text.h)
+  bool terminal_err = false;  // the same on err
 };
 
 std::unique_ptr<message_printer> make_gnu_printer(gnu_streams streams);

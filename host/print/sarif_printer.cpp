@@ -1,6 +1,8 @@
 // One SARIF 2.1.0 log with one run, the form code-scanning services take.
 #include <nlohmann/json.hpp>
 
+#include "host/error/terminal_text.h"
+#include "host/platform/file_access.h"
 #include "host/print/message_printer.h"
 #include "host/print/sarif_rules.h"
 #include "host/print/source_reread.h"
@@ -81,6 +83,10 @@ class sarif_printer final : public message_printer {
     ++written_;
   }
 
+  void note_host_error(const host_error& error) override {
+    add_notification({{"level", "error"}, {"message", {{"text", error.message()}}}});
+  }
+
   void finish(bool host_failed) override {
     if (left_out_ > 0) {
       const std::string text = "the log holds the first " + std::to_string(max_results) + " of " +
@@ -90,7 +96,8 @@ class sarif_printer final : public message_printer {
       warnings_.push_back(text);
     }
     for (const std::string& warning : warnings_)
-      std::fprintf(settings_.err, "velmir-host: warning: %s\n", warning.c_str());
+      std::fprintf(settings_.err, "velmir-host: warning: %s\n",
+                   shown(warning, platform::is_terminal(settings_.err)).c_str());
     const bool successful = !any_error_ && !host_failed;
     json driver = {{"name", "velmir"}, {"version", settings_.tool_version}, {"rules", json::array()}};
     for (const sarif_rule& rule : rules_.rules()) driver["rules"].push_back(rule_object(rule));

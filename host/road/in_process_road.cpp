@@ -19,6 +19,11 @@ namespace velmir::host {
 namespace {
 
 constexpr std::size_t filter_batch = 16;
+constexpr int alone_tries = 3;
+// Memory a scan of a source may take besides its capture: its blocks of
+// lines and the report's buffers.
+constexpr std::size_t scan_room = 16 << 20;
+constexpr std::chrono::milliseconds alone_pause{10};
 constexpr std::chrono::milliseconds filter_wait_limit{1};
 
 // Each source is opened once, and without waiting for a FIFO's writer. Of
@@ -29,16 +34,21 @@ constexpr std::chrono::milliseconds filter_wait_limit{1};
 // read fails, and a FIFO when the road has no stop are scanned by their
 // path, for the scanner to say what it finds.
 struct scanned_source {
-  std::optional<velmir::scan_result> result;  // nullopt: left out, a baseline or a walked binary file
+  std::optional<velmir::scan_result> result;  // nullopt: left out (a baseline or a walked binary file), or no descriptor
   bool marker_free = false;                   // see scan_road::holds_no_marker
+  bool no_descriptor = false;                 // none was free to open it: nothing read
+  bool regular = false;                       // a regular file, which reads the same again
+  int open_error = 0;                         // why it did not open, where "File not found!" is not all
 };
+
+bool is_descriptor_shortage(int error) { return error == EMFILE || error == ENFILE; }
 
 // The hit gate reads each file with hits again for suppression markers;
 // most hold none, and finding that out here, while the file is open and in
 // the cache, runs on the workers instead of the filter's thread.
 // A regular file big enough to be worth it is scanned by `threads` threads
-// at once (read by its path again, which the split scan reads piece by
-// piece), so that one large file does not leave the other cores idle.
+// at once, all reading the one descriptor, so that one large file does not
+// leave the other cores idle.
 scanned_source scan_source(const velmir::rule_run& rules, const std::string& path, const char* name,
                            bool walked, int stop_fd, int threads, capture_sink& sink) {
   scanned_source scanned;
@@ -47,21 +57,25 @@ scanned_source scan_source(const velmir::rule_run& rules, const std::string& pat
     return scanned;
   };
   const int fd = platform::open_to_read(path);
-  if (fd < 0) return by_path();
+  if (fd < 0) {
+    const int error = errno;
+    scanned.no_descriptor = is_descriptor_shortage(error);
+    if (scanned.no_descriptor) return scanned;
+    if (error != ENOENT && error != ENOTDIR) scanned.open_error = error;
+    return by_path();
+  }
   platform::file_facts facts;
   const bool examined = !platform::look_at_open(fd, facts);
   const bool regular = examined && facts.kind == platform::file_kind::regular;
+  scanned.regular = regular;
   const bool read_here = regular || (examined && facts.kind != platform::file_kind::folder && stop_fd >= 0);
   char first_bytes[binary_probe_size];
   ssize_t got = 0;
   if (regular) got = platform::read_some(fd, first_bytes, sizeof first_bytes);
   const std::string_view read(first_bytes, got < 0 ? 0 : static_cast<std::size_t>(got));
-  const velmir::scan_options split{.threads = threads};
-  const bool big = regular && threads > 1 && facts.size >= split.split_from;
   const bool left_out = starts_as_baseline(read) || (walked && looks_binary(read));
   if (read_here && got >= 0 && !left_out) {
-    scanned.result = big ? rules.scan(velmir::source::file(path.c_str(), name), sink, split)
-                         : rules.scan(velmir::source::opened(fd, read, name, stop_fd), sink);
+    scanned.result = rules.scan(velmir::source::opened(fd, read, name, stop_fd), sink, {.threads = threads});
     if (regular && !sink.empty()) {
       const result<bool> may_hold = file_may_hold(fd, allow_marker_tag, path);
       scanned.marker_free = may_hold.ok() && !may_hold.value();
@@ -93,9 +107,16 @@ in_process_road::in_process_road(const velmir::rule_run& rules, const std::vecto
       split_threads_(width < 1 ? 1 : width) {
   const std::size_t count = std::min(static_cast<std::size_t>(width < 1 ? 1 : width), sources.size());
   workers_.reserve(count);
-  // With fewer workers than asked for, or none, run_into scans what it waits for itself.
+  // With fewer workers than asked for, or none, run_into scans what it
+  // waits for itself. Each worker starts only once room for its scans is
+  // set aside, held until all have started: under a limit of memory
+  // (ulimit -v) the threads' stacks would otherwise leave the scans none.
+  std::vector<std::unique_ptr<char[]>> rooms;
   try {
-    while (workers_.size() < count) workers_.emplace_back([this] { work(); });
+    while (workers_.size() < count) {
+      rooms.push_back(std::unique_ptr<char[]>(new char[scan_room]));
+      workers_.emplace_back([this] { work(); });
+    }
   } catch (const std::system_error&) {
   } catch (const std::bad_alloc&) {
   }
@@ -115,6 +136,8 @@ in_process_road::~in_process_road() {
 // spawned velmir, and keeps what was captured before.
 in_process_road::finished_scan in_process_road::scan(std::size_t index) const {
   finished_scan finished;
+  // Until the source has been read, a scan may be tried again.
+  bool reads_the_same_again = true;
   try {
     auto memory = std::make_shared<std::string>();
     finished.memory = memory;
@@ -125,6 +148,13 @@ in_process_road::finished_scan in_process_road::scan(std::size_t index) const {
     const bool walked = index < walked_.size() && walked_[index];
     const scanned_source scanned =
         scan_source(rules_, source, name.c_str(), walked, stop_.read_end(), split_threads_, sink);
+    reads_the_same_again = scanned.regular;
+    if (scanned.no_descriptor) {
+      finished.short_of = shortage::descriptors;
+      finished.problem = no_descriptor_problem();
+      return finished;
+    }
+    if (scanned.open_error != 0) finished.cannot_open = errno_error("cannot open it", scanned.open_error);
     finished.left_out = !scanned.result;
     finished.marker_free = scanned.marker_free;
     finished.scan.result =
@@ -133,16 +163,63 @@ in_process_road::finished_scan in_process_road::scan(std::size_t index) const {
     finished.scan.capture_out_of_memory = sink.out_of_memory();
     finished.scan.close_error = sink.close();
     finished.problem = sink.problem();
-    if (sink.spilled()) finished.memory = nullptr;
+    if (sink.spilled()) {
+      finished.memory = nullptr;
+      finished.spilled = true;
+    }
+    const bool out_of_memory =
+        finished.scan.capture_out_of_memory || finished.scan.result.outcome == velmir::scan_outcome::out_of_memory;
+    if (out_of_memory && scanned.regular) finished.short_of = shortage::memory;
   } catch (const std::bad_alloc&) {
     finished.scan.result = {velmir::exit_abnormal, velmir::scan_outcome::out_of_memory, 0};
+    if (reads_the_same_again) finished.short_of = shortage::memory;
   }
   return finished;
 }
 
+// Where not even one file can be open, the limit is what the user must
+// change.
+host_error in_process_road::no_descriptor_problem() {
+  return host_error(errno_error("cannot open it", EMFILE).message() + platform::open_file_limit_note());
+}
+
+// Scans that run short of descriptors or memory while others run are
+// scanned again once every other scan has ended, one at a time, and no
+// new scan starts meanwhile: fewer files open at once and fewer scans'
+// memory, as the spawned road waits for processes. Only a scan that runs
+// short alone ends as it did.
+in_process_road::finished_scan in_process_road::scan_with_room(std::size_t index,
+                                                                std::unique_lock<std::mutex>& locked) {
+  ++scans_running_;
+  locked.unlock();
+  finished_scan finished = scan(index);
+  locked.lock();
+  --scans_running_;
+  while (finished.short_of != shortage::none && (scans_running_ > 0 || waiting_for_room_ > 0 || scanning_alone_)) {
+    ++waiting_for_room_;
+    room_.wait(locked, [this] { return scans_running_ == 0 && !scanning_alone_; });
+    --waiting_for_room_;
+    scanning_alone_ = true;
+    locked.unlock();
+    finished = scan(index);
+    // The filter's thread may hold a descriptor for a moment (it reads a
+    // file with hits again): a few tries before the limit is to blame.
+    for (int tried = 1; finished.short_of == shortage::descriptors && tried < alone_tries; ++tried) {
+      std::this_thread::sleep_for(alone_pause);
+      finished = scan(index);
+    }
+    locked.lock();
+    scanning_alone_ = false;
+    // Alone now: what it ran short of is the limit itself.
+    if (finished.short_of != shortage::none) break;
+  }
+  room_.notify_all();
+  return finished;
+}
+
 bool in_process_road::may_start_one() const {
-  return next_to_start_ < jobs_.size() && next_to_start_ < wanted_ + lookahead_ &&
-         (held_bytes_ < memory_budget_ || next_to_start_ <= wanted_);
+  return next_to_start_ < jobs_.size() && next_to_start_ < wanted_ + lookahead_ && waiting_for_room_ == 0 &&
+         !scanning_alone_ && (held_bytes_ < memory_budget_ || next_to_start_ <= wanted_);
 }
 
 void in_process_road::finish(std::size_t index, finished_scan finished) {
@@ -173,11 +250,19 @@ void in_process_road::work() {
     if (stopping_) return;
     const std::size_t index = next_to_start_++;
     const bool wake_another = idle_workers_ > 0 && may_start_one();
-    locked.unlock();
-    if (wake_another) more_wanted_.notify_one();
-    finished_scan finished = scan(index);
-    locked.lock();
+    if (wake_another) {
+      locked.unlock();
+      more_wanted_.notify_one();
+      locked.lock();
+    }
+    finished_scan finished = scan_with_room(index, locked);
     finish(index, std::move(finished));
+    // Scans held back while one waited for room may start again.
+    if (idle_workers_ > 0 && may_start_one()) {
+      locked.unlock();
+      more_wanted_.notify_one();
+      locked.lock();
+    }
     if (filter_waits_ && worth_waking_the_filter(index)) {
       locked.unlock();
       scan_done_.notify_one();
@@ -259,7 +344,7 @@ scan_road::outcome in_process_road::run_into(std::size_t index, const std::strin
 scan_road::outcome in_process_road::hand_over(std::size_t index, finished_scan finished,
                                               const std::string& output_path) {
   host_status problem = finished.problem;
-  if (finished.memory == nullptr && !problem) {
+  if (finished.spilled && !problem) {
     if (host_status why = place_capture_file(capture_file_of(capture_dir_, index), output_path))
       return {-1, std::move(why), false};
     captures_.remove(output_path);
@@ -274,9 +359,11 @@ scan_road::outcome in_process_road::hand_over(std::size_t index, finished_scan f
     }
     captures_.place(output_path, finished.memory ? finished.memory : std::make_shared<const std::string>());
   }
-  if (problem) return {-1, problem, false};
+  // Without a descriptor for one file no later file opens either: one
+  // message, and the run stops.
+  if (problem) return {-1, problem, finished.short_of == shortage::descriptors};
   const scanner_end end = end_of(finished.scan);
-  return {static_cast<int16_t>(end.status), end.problem, false};
+  return {static_cast<int16_t>(end.status), end.problem ? end.problem : finished.cannot_open, false};
 }
 
 }  // namespace velmir::host

@@ -52,12 +52,16 @@ class in_process_road final : public scan_road {
   outcome run_into(std::size_t index, const std::string& output_path) override;
 
  private:
+  enum class shortage : unsigned char { none, descriptors, memory };
   struct finished_scan {
     in_process_scan scan;
-    memory_captures::bytes memory;  // null when the capture went to a file
-    host_status problem;            // the capture file could not be made
+    memory_captures::bytes memory;  // null when the capture went to a file, or none could be had
+    bool spilled = false;           // the capture went to a file
+    host_status problem;            // the capture file could not be made, or no descriptor was free
+    host_status cannot_open;        // why the source did not open, besides the scanner's words
     bool left_out = false;          // a baseline, or a walked file that proved binary
     bool marker_free = false;       // see scan_road::holds_no_marker
+    shortage short_of = shortage::none;  // what the scan ran out of
   };
   struct job {
     std::optional<finished_scan> finished;
@@ -65,6 +69,9 @@ class in_process_road final : public scan_road {
   };
 
   finished_scan scan(std::size_t index) const;
+  // scan(index) with locked holding lock_, given room when it runs short.
+  finished_scan scan_with_room(std::size_t index, std::unique_lock<std::mutex>& locked);
+  static host_error no_descriptor_problem();
   bool may_start_one() const;  // under lock_
   void work();
   bool worth_waking_the_filter(std::size_t finished_index) const;  // under lock_
@@ -109,6 +116,10 @@ class in_process_road final : public scan_road {
   std::size_t held_bytes_ = 0;  // of the finished captures in memory not handed over
   std::size_t idle_workers_ = 0;  // waiting on more_wanted_
   bool filter_waits_ = false;      // on scan_done_, for the file wanted_ and a batch after it
+  std::size_t scans_running_ = 0;     // on workers, not waiting for room
+  std::size_t waiting_for_room_ = 0;  // scans that ran short while others ran
+  bool scanning_alone_ = false;       // one of those scans again, alone
+  std::condition_variable room_;      // a scan ended: those waiting for room may go on
   bool stopping_ = false;
   stop_signal stop_;  // before the workers, which use it
   std::vector<std::thread> workers_;

@@ -1,6 +1,7 @@
 #include "host/road/rule_check.h"
 
 #include "host/road/in_process_end.h"
+#include "host/road/rule_file_cause.h"
 
 namespace velmir::host {
 namespace {
@@ -11,7 +12,7 @@ constexpr std::string_view load_error = "Error Loading VELMIR.INI. Tried ";
 
 }  // namespace
 
-std::vector<host_error> load_error_lines(std::string_view output) {
+std::vector<host_error> load_error_lines(std::string_view output, const std::string& rules_path) {
   std::vector<host_error> lines;
   bool load_failed = false;
   while (!output.empty()) {
@@ -23,15 +24,17 @@ std::vector<host_error> load_error_lines(std::string_view output) {
     load_failed |= line.starts_with(load_error);
     lines.emplace_back(std::string(line));
   }
-  return load_failed ? lines : std::vector<host_error>{};
+  if (!load_failed) return {};
+  if (const std::optional<std::string> cause = rule_file_cause(rules_path)) lines.emplace_back(*cause);
+  return lines;
 }
 
-std::vector<host_error> check_loaded_rules(const velmir::rule_run& rules) {
+std::vector<host_error> check_loaded_rules(const velmir::rule_run& rules, const std::string& rules_path) {
   std::string output;
   velmir::memory_sink sink(output);
   in_process_scan scan;
   scan.result = rules.scan(velmir::source::in_memory(empty_source, {}), sink);
-  std::vector<host_error> messages = load_error_lines(output);
+  std::vector<host_error> messages = load_error_lines(output, rules_path);
   if (const scanner_end end = end_of(scan); end.problem) messages.push_back(*end.problem);
   return messages;
 }

@@ -20,11 +20,12 @@ namespace velmir::host {
 std::vector<host_error> check_rule_file(const std::string& scanner, const std::string& rules);
 
 // A scanner's output that says its rules did not load, as lines to report
-// (their line ends dropped); none for any other output.
-std::vector<host_error> load_error_lines(std::string_view output);
+// (their line ends dropped), then the host's line with the cause found in
+// the rule file at rules_path (rule_file_cause.h); none for any other output.
+std::vector<host_error> load_error_lines(std::string_view output, const std::string& rules_path);
 
-// The same as check_rule_file for rules loaded in the host, with what a velmir program that
-// loaded them would say.
-std::vector<host_error> check_loaded_rules(const velmir::rule_run& rules);
+// The same as check_rule_file for rules loaded in the host from
+// rules_path, with what a velmir program that loaded them would say.
+std::vector<host_error> check_loaded_rules(const velmir::rule_run& rules, const std::string& rules_path);
 
 }  // namespace velmir::host

@@ -46,12 +46,16 @@ std::vector<host_error> check_rule_file(const std::string& scanner, const std::s
   if (started.error) {
     problems.push_back(*started.error);
   } else {
-    if (const scanner_end end = wait_for(started.pid); end.problem) problems.push_back(*end.problem);
+    // Before any source: the user must learn that the scanner failed on no
+    // file of theirs.
+    if (const scanner_end end = wait_for(started.pid); end.problem)
+      problems.emplace_back("the scanner's check of the rule file (a run on " + std::string(platform::null_device) +
+                            ") failed: " + end.problem->message());
     if (const host_status why = read_all(capture, output)) problems.push_back(*why);
   }
   if (platform::close_file(capture) != 0) problems.push_back(errno_error("cannot close the scanner's output"));
 
-  std::vector<host_error> messages = load_error_lines(output);
+  std::vector<host_error> messages = load_error_lines(output, rules);
   messages.insert(messages.end(), problems.begin(), problems.end());
   return messages;
 }

@@ -101,7 +101,7 @@ scanner_rules one_rule_file(const std::vector<std::string>& files, const std::st
   std::size_t entries = 0;
   for (std::size_t index = 0; index < files.size(); ++index) {
     if (velmir::load_rule_file(files[index].c_str(), tables[index]) != velmir::load_status::loaded) {
-      std::vector<host_error> said = check_loaded_rules(velmir::rule_run::load(files[index].c_str()));
+      std::vector<host_error> said = check_loaded_rules(velmir::rule_run::load(files[index].c_str()), files[index]);
       if (said.empty()) said.emplace_back("the rule file " + files[index] + " does not load");
       return {{}, said};
     }

@@ -1,6 +1,9 @@
 #include "host/services/filter_library.h"
 
+#include <cerrno>
+
 #include "host/services/filter_call_guard.h"
+#include "host/platform/file_access.h"
 #include "host/platform/shared_library.h"
 
 namespace velmir::host {
@@ -17,7 +20,11 @@ result<std::unique_ptr<filter_library>> filter_library::load(const std::string& 
     return host_error("cannot watch the filter's calls: out of memory");
   }
   const result<void*> loaded = platform::load_library(path);
-  if (!loaded.ok()) return host_error("cannot load the filter library " + path + ": " + loaded.error().message());
+  if (!loaded.ok()) {
+    const bool no_descriptor = errno == EMFILE || errno == ENFILE;
+    return host_error("cannot load the filter library " + path + ": " + loaded.error().message() +
+                      (no_descriptor ? platform::open_file_limit_note() : std::string()));
+  }
   void* handle = loaded.value();
   auto run = reinterpret_cast<run_function>(platform::library_function(handle, "RUN"));
   if (run == nullptr) {

@@ -32,10 +32,6 @@ int open_to_read(const char* path, std::size_t& size) {
   return fd;
 }
 
-bool seek_to(int fd, std::size_t offset) {
-  return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
-}
-
 bool size_of_open_file(int fd, std::size_t& size) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return false;

@@ -19,10 +19,6 @@ void use_binary_standard_streams();
 // file, else 0.
 int open_to_read(const char* path, std::size_t& size);
 
-// Moves the read position of `fd` to `offset` bytes from the file's start;
-// false when it cannot.
-bool seek_to(int fd, std::size_t offset);
-
 // The size of the open file `fd` when it is a regular file, else 0; false
 // when the descriptor cannot be examined.
 bool size_of_open_file(int fd, std::size_t& size);

@@ -36,10 +36,10 @@ std::optional<text_file> text_file::open(const char* path) {
   return text_file(fd, size, true);
 }
 
-std::optional<text_file> text_file::open_part(const char* path, std::size_t offset, std::size_t length) {
-  auto file = open(path);
-  if (!file || !platform_io::seek_to(file->fd_, offset)) return std::nullopt;
-  file->bytes_left_ = length;
+text_file text_file::part_of(int fd, std::size_t size_hint, std::size_t offset, std::size_t length) {
+  text_file file(fd, size_hint, false);
+  file.position_ = offset;
+  file.bytes_left_ = length;
   return file;
 }
 
@@ -56,7 +56,8 @@ text_file::text_file(text_file&& other) noexcept
       read_before_(other.read_before_),
       stop_fd_(other.stop_fd_),
       ended_(other.ended_),
-      bytes_left_(other.bytes_left_) {
+      bytes_left_(other.bytes_left_),
+      position_(other.position_) {
   other.fd_ = -1;
 }
 
@@ -83,7 +84,8 @@ read_status text_file::read_some(std::string& out, std::size_t max_bytes) {
   out.resize(from + max_bytes);
   ssize_t got;
   do {
-    got = system_io::read_file(fd_, out.data() + from, max_bytes);
+    got = position_ ? system_io::read_file_at(fd_, out.data() + from, max_bytes, *position_)
+                    : system_io::read_file(fd_, out.data() + from, max_bytes);
   } while (got < 0 && (errno == EINTR || (errno == EAGAIN && wait_for_bytes())));
   if (got < 0) {
     out.resize(from);
@@ -91,6 +93,7 @@ read_status text_file::read_some(std::string& out, std::size_t max_bytes) {
   }
   out.resize(from + static_cast<std::size_t>(got));
   bytes_left_ -= static_cast<std::size_t>(got);
+  if (position_) *position_ += static_cast<std::size_t>(got);
   if (got == 0 || apply_text_mode(out, from)) ended_ = true;
   return ended_ ? read_status::end : read_status::more;
 }

@@ -25,10 +25,11 @@ class text_file {
   // Empty when the path cannot be opened or names a directory. Never blocks
   // on a FIFO that has no writer: such a file reads as empty.
   static std::optional<text_file> open(const char* path);
-  // The text of `length` bytes of the file from byte `offset` on (or of
-  // fewer, where the file ends first); empty as open's, or when the file
-  // cannot be read from there. size_hint is the whole file's.
-  static std::optional<text_file> open_part(const char* path, std::size_t offset, std::size_t length);
+  // The text of `length` bytes of the open file `fd` from byte `offset` on
+  // (or of fewer, where the file ends first), read by position: threads
+  // may read parts of one descriptor at once, which the text_file does not
+  // close. `size_hint` is the whole file's.
+  static text_file part_of(int fd, std::size_t size_hint, std::size_t offset, std::size_t length);
   // The text of an open file: its first bytes read already, then the rest
   // read from its descriptor, which the text_file does not close. Empty
   // when the descriptor cannot be examined.
@@ -44,6 +45,7 @@ class text_file {
 
   // The size of the file in bytes when it is a regular file, else 0.
   std::size_t size_hint() const { return size_hint_; }
+  int descriptor() const { return fd_; }
 
  private:
   text_file(int fd, std::size_t size_hint, bool owns_fd, std::string_view read_before = {}, int stop_fd = -1)
@@ -58,6 +60,7 @@ class text_file {
   int stop_fd_;
   bool ended_ = false;
   std::size_t bytes_left_ = static_cast<std::size_t>(-1);  // of the part to read
+  std::optional<std::size_t> position_;                    // of a part read by position
 };
 
 // Drops every byte 13 from text[from, end) in place and cuts the text at the

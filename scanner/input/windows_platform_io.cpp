@@ -32,11 +32,6 @@ int open_to_read(const char* path, std::size_t& size) {
   return fd;
 }
 
-bool seek_to(int fd, std::size_t offset) {
-  const auto wanted = static_cast<__int64>(offset);
-  return ::_lseeki64(fd, wanted, SEEK_SET) == wanted;
-}
-
 bool size_of_open_file(int fd, std::size_t& size) {
   struct _stat64 info {};
   if (::_fstat64(fd, &info) != 0) return false;

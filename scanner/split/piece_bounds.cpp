@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "scanner/input/byte_count.h"
-#include "scanner/input/platform_io.h"
 #include "scanner/input/system_io.h"
 
 namespace velmir {
@@ -40,28 +39,14 @@ read_status memory_chunks::next(std::string_view& chunk) {
   return chunk.empty() ? read_status::end : read_status::more;
 }
 
-file_chunks::file_chunks(const char* path, std::size_t offset) {
-  std::size_t size = 0;
-  fd_ = platform_io::open_to_read(path, size);
-  if (fd_ >= 0 && !platform_io::seek_to(fd_, offset)) {
-    system_io::close_file(fd_);
-    fd_ = -1;
-  }
-}
-
-// Read-only: a failing close loses nothing.
-file_chunks::~file_chunks() {
-  if (fd_ >= 0) system_io::close_file(fd_);
-}
-
 read_status file_chunks::next(std::string_view& chunk) {
-  if (fd_ < 0) return read_status::error;
   buffer_.resize(file_chunk_size);
   ssize_t got;
   do {
-    got = system_io::read_file(fd_, buffer_.data(), buffer_.size());
+    got = system_io::read_file_at(fd_, buffer_.data(), buffer_.size(), offset_);
   } while (got < 0 && errno == EINTR);
   if (got < 0) return read_status::error;
+  offset_ += static_cast<std::size_t>(got);
   chunk = std::string_view(buffer_).substr(0, static_cast<std::size_t>(got));
   return got == 0 ? read_status::end : read_status::more;
 }

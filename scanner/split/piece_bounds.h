@@ -38,17 +38,16 @@ class memory_chunks final : public chunk_reader {
   std::string_view rest_;
 };
 
-// A file, read a buffer at a time.
+// An open file, read a buffer at a time by position, so that threads may
+// share its descriptor.
 class file_chunks final : public chunk_reader {
  public:
-  file_chunks(const char* path, std::size_t offset);
-  file_chunks(const file_chunks&) = delete;
-  file_chunks& operator=(const file_chunks&) = delete;
-  ~file_chunks() override;
+  file_chunks(int fd, std::size_t offset) : fd_(fd), offset_(offset) {}
   read_status next(std::string_view& chunk) override;
 
  private:
-  int fd_ = -1;  // -1 when the file could not be opened or read from the offset
+  int fd_;
+  std::size_t offset_;
   std::string buffer_;
 };
 

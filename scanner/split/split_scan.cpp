@@ -22,6 +22,7 @@ constexpr std::size_t piece_output_buffer = 64 << 10;
 
 struct split_job {
   const source& from;
+  int fd;  // the file's, opened once for every piece; -1 for bytes in memory
   std::size_t source_size;
   std::size_t piece_count;
   std::size_t piece_size;
@@ -32,19 +33,18 @@ struct split_job {
 
 std::unique_ptr<chunk_reader> chunks_of(const split_job& job, std::size_t piece) {
   const std::size_t offset = piece_reading_offset(piece, job.piece_size);
-  if (job.from.bytes()) return std::make_unique<memory_chunks>(*job.from.bytes(), offset);
-  return std::make_unique<file_chunks>(job.from.path(), offset);
+  if (job.fd < 0) return std::make_unique<memory_chunks>(*job.from.bytes(), offset);
+  return std::make_unique<file_chunks>(job.fd, offset);
 }
 
 scan_status scan_part(const split_job& job, const piece_bounds& bounds, std::size_t first_line, output_stream& out) {
   const std::size_t length = bounds.end - bounds.begin;
-  if (job.from.bytes()) {
+  if (job.fd < 0) {
     return scan_source_bytes(job.from.path(), job.from.bytes()->substr(bounds.begin, length), job.engine, job.table,
                              out, first_line);
   }
-  auto file = text_file::open_part(job.from.path(), bounds.begin, length);
-  if (!file) return scan_status::read_failed;
-  return scan_text_file(*file, job.from.report_name(), job.engine, job.table, out, job.source_size, first_line);
+  text_file file = text_file::part_of(job.fd, job.source_size, bounds.begin, length);
+  return scan_text_file(file, job.from.report_name(), job.engine, job.table, out, job.source_size, first_line);
 }
 
 piece_end scan_piece(const split_job& job, std::size_t piece) {
@@ -109,14 +109,14 @@ scan_status split(const split_job& job, int threads) {
   throw std::bad_alloc();
 }
 
-scan_status split(const source& from, std::size_t size, const matcher* engine, const rule_table& table,
+scan_status split(const source& from, int fd, std::size_t size, const matcher* engine, const rule_table& table,
                   output_stream& out, const scan_options& options) {
   const std::size_t piece_count = (size + options.piece_size - 1) / options.piece_size;
   const auto threads = static_cast<std::size_t>(options.threads);
   // Twice the threads: a thread that finished its piece ahead of its turn
   // goes on with another.
   piece_queue queue(out, piece_count, 2 * threads, options.held_bytes);
-  const split_job job{from, size, piece_count, options.piece_size, engine, table, queue};
+  const split_job job{from, fd, size, piece_count, options.piece_size, engine, table, queue};
   return split(job, static_cast<int>(std::min(threads, piece_count)));
 }
 
@@ -126,23 +126,36 @@ bool worth_splitting(std::size_t size, const scan_options& options) {
 
 using engine_for_size = std::function<const matcher*(std::size_t source_size)>;
 
+// Every piece of a file is read from the one descriptor: the file replaced
+// or deleted during the scan still gives its old content whole, as it does
+// to one thread.
+scan_status scan_file(const source& from, text_file& file, const engine_for_size& engine_for,
+                      const rule_table& table, output_stream& out, const scan_options& options) {
+  // Only a regular file has a size; anything else is read as it comes.
+  const std::size_t size = file.size_hint();
+  const matcher* engine = engine_for(size);
+  if (!worth_splitting(size, options))
+    return scan_text_file(file, from.report_name(), engine, table, out, size);
+  return split(from, file.descriptor(), size, engine, table, out, options);
+}
+
 scan_status scan_split(const source& from, const engine_for_size& engine_for, const rule_table& table,
                        output_stream& out, const scan_options& options) {
+  if (from.descriptor() >= 0) {
+    auto file = text_file::read_on({from.descriptor(), *from.bytes(), from.stop_descriptor()});
+    if (!file) return scan_status::read_failed;
+    return scan_file(from, *file, engine_for, table, out, options);
+  }
   if (from.bytes()) {
     const std::string_view bytes = *from.bytes();
     const matcher* engine = engine_for(bytes.size());
     if (!worth_splitting(bytes.size(), options))
       return scan_source_bytes(from.path(), bytes, engine, table, out);
-    return split(from, bytes.size(), engine, table, out, options);
+    return split(from, -1, bytes.size(), engine, table, out, options);
   }
   auto file = text_file::open(from.path());
   if (!file) return scan_status::cannot_open;
-  // Only a regular file has a size; anything else is read as it comes.
-  const std::size_t size = file->size_hint();
-  const matcher* engine = engine_for(size);
-  if (!worth_splitting(size, options))
-    return scan_text_file(*file, from.report_name(), engine, table, out, size);
-  return split(from, size, engine, table, out, options);
+  return scan_file(from, *file, engine_for, table, out, options);
 }
 
 }  // namespace

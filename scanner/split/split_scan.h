@@ -13,8 +13,10 @@
 
 namespace velmir {
 
-// A file or bytes in memory (never an opened descriptor), by as many
-// threads as `options` allows once it is large enough. Throws
+// A file, an opened file or bytes in memory, by as many threads as
+// `options` allows once it is large enough. The pieces of an opened
+// regular file are read by position from its start, so its bytes read
+// already must be its first. Throws
 // std::bad_alloc, after the bytes found before, when memory runs out.
 scan_status scan_split(const source& from, const engine_set& engines, output_stream& out,
                        const scan_options& options);

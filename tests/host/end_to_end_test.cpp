@@ -148,30 +148,91 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostRoadRun, ::testing::ValuesIn(road_cases),
                          [](const ::testing::TestParamInfo<road_case>& info) { return info.param.name; });
 
 // Checked once before the walk, by the scanner, default or named: its own
-// words once, however many files there are, and none of them scanned.
-TEST_F(HostRoad, ARuleFileThatDoesNotLoadGivesTheScannersMessageOnceAndStatus2) {
+// words once, however many files there are, and none of them scanned; then
+// the host's line with the cause, which the scanner does not tell.
+TEST_F(HostRoad, ARuleFileThatDoesNotLoadGivesTheScannersMessageOnceTheCauseAndStatus2) {
   for (const char* name : {"src/a.c", "src/b.c", "src/c/d.c"}) write_file(in_tree(name), one_hit_source);
   write_file(in_tree("no-warnings.ini"), "[APIS]\nNAME=1;TEXT;FIX\n[MESSAGES]\n");
   std::string too_many;
   for (int entry = 0; entry <= 5000; ++entry) too_many += "NAME" + std::to_string(entry) + "=1;TEXT;FIX\n";
   write_rules("too-many.ini", too_many);
-  const std::pair<std::string, std::string> cases[] = {
-      {"missing.ini", "velmir-host: Error Loading VELMIR.INI. Tried missing.ini.\n"},
-      {"no-warnings.ini", "velmir-host: Error Loading VELMIR.INI. Tried no-warnings.ini.\n"},
-      {"too-many.ini",
-       "velmir-host: Error.  Max Items for INI is 5000.\n"
-       "velmir-host: Error Loading VELMIR.INI. Tried too-many.ini.\n"},
+  write_file(in_tree("blank.ini"), "[APIS]\n[MESSAGES] \n[STRUCTURES]\n[CONSTANTS]\n[CUSTOM]\n[INTERNATIONAL]\n[WARNINGS]\n");
+  write_file(in_tree("ended.ini"), "[APIS]\n[MESSAGES]\n[STRUCTURES]\n\x1a\n[CONSTANTS]\n[CUSTOM]\n[INTERNATIONAL]\n[WARNINGS]\n");
+  std::filesystem::create_directories(in_tree("folder.ini"));
+  write_rules("closed.ini", "NAME=1;TEXT;FIX\n");
+  ::chmod(in_tree("closed.ini").c_str(), 0);
+  const auto tried = [](const std::string& rules) {
+    return "velmir-host: Error Loading VELMIR.INI. Tried " + rules + ".\n";
   };
-  for (const auto& [rules, message] : cases) {
+  struct rules_case {
+    std::string rules, message;
+    bool as_nobody = false;  // root reads any file
+    bool with_rules_option = false;
+  };
+  const rules_case cases[] = {
+      {"missing.ini", tried("missing.ini") + "velmir-host: cannot open the rule file missing.ini: No such file or directory\n"},
+      // A folder first is a path to check: only --rules names a folder as the rule file.
+      {"folder.ini", tried("folder.ini") + "velmir-host: the rule file folder.ini is a folder\n", false, true},
+      {"closed.ini", tried("closed.ini") + "velmir-host: cannot open the rule file closed.ini: Permission denied\n", true},
+      {"no-warnings.ini",
+       tried("no-warnings.ini") + "velmir-host: the rule file has no section [STRUCTURES] (all seven must be there)\n"},
+      {"blank.ini", tried("blank.ini") + "velmir-host: the header [MESSAGES] on line 2 has a blank behind it: a "
+                                         "header line holds the header alone\n"},
+      {"ended.ini", tried("ended.ini") +
+                        "velmir-host: the rule file's text ends at the byte 26 on line 4, before its header [CONSTANTS]\n"},
+      {"too-many.ini", "velmir-host: Error.  Max Items for INI is 5000.\n" + tried("too-many.ini")},
+  };
+  for (const rules_case& bad : cases) {
+    if (bad.as_nobody && !can_run_as_nobody()) {
+      std::fprintf(stderr, "skipped %s: running as root, and %s is missing\n", bad.rules.c_str(), setpriv_program);
+      continue;
+    }
     for (const std::vector<std::string>& scanner : {std::vector<std::string>{}, {"--scanner", SCANNER_PROGRAM}}) {
       std::vector<std::string> arguments = scanner;
-      arguments.insert(arguments.end(), {rules, "src", "missing.c"});
-      const program_result result = host(arguments);
-      EXPECT_EQ(result.out, "") << rules;
-      EXPECT_EQ(result.err, message) << rules;
-      EXPECT_EQ(result.exit_status, 2) << rules;
+      if (bad.with_rules_option) arguments.push_back("--rules");
+      arguments.insert(arguments.end(), {bad.rules, "src", "missing.c"});
+      const program_result result = bad.as_nobody ? host_as_nobody({}, arguments) : host(arguments);
+      EXPECT_EQ(result.out, "") << bad.rules;
+      EXPECT_EQ(result.err, bad.message) << bad.rules;
+      EXPECT_EQ(result.exit_status, 2) << bad.rules;
     }
   }
+}
+
+// The scanner says "File not found!" whatever kept a source from opening:
+// the host says first what it was, unless it was that.
+TEST_F(HostRoad, ASourceThatDoesNotOpenIsNamedForWhatKeptItShut) {
+  if (!can_run_as_nobody()) GTEST_SKIP() << "running as root, and " << setpriv_program << " is missing";
+  write_file(in_tree("closed.c"), one_hit_source);
+  ::chmod(in_tree("closed.c").c_str(), 0);
+  std::filesystem::create_symlink("loop.c", in_tree("loop.c"));
+  const auto scanner_lines = [](const std::string& name) {
+    return "velmir-host: " + name + ": File not found!\nvelmir-host: " + name + ": Error processing the file!\n";
+  };
+  const std::pair<std::string, std::string> cases[] = {
+      {"closed.c", "velmir-host: closed.c: cannot open it: Permission denied\n" + scanner_lines("closed.c")},
+      {"loop.c", "velmir-host: loop.c: cannot open it: Too many levels of symbolic links\n" + scanner_lines("loop.c")},
+      {"missing.c", scanner_lines("missing.c")},
+  };
+  for (const auto& [name, said] : cases) {
+    const program_result result = host_as_nobody({}, {"rules.ini", name});
+    EXPECT_EQ(result.err, said) << name;
+    EXPECT_EQ(result.exit_status, 2) << name;
+  }
+}
+
+// Git's refusal of a repository that another user owns ends with its hint
+// of what to do: the host shows all of git's words, not the first line.
+TEST_F(HostRoad, GitsMessageIsShownWhole) {
+  if (!can_run_as_nobody()) GTEST_SKIP() << "running as root, and " << setpriv_program << " is missing";
+  write_file(in_tree("src/a.c"), one_hit_source);
+  ASSERT_EQ(run_program({"/usr/bin/env", "git", "init", "-q"}, {.folder = in_tree("src")}).exit_status, 0);
+  const program_result result = host_as_nobody({"/usr/bin/env", "HOME=" + tmp.path()}, {"rules.ini", "src"});
+  EXPECT_EQ(result.exit_status, 2);
+  const std::string top = std::filesystem::canonical(in_tree("src")).string();
+  EXPECT_EQ(result.err, "velmir-host: git ls-files in src: git ended with status 128: fatal: detected dubious "
+                        "ownership in repository at '" + top + "'\nTo add an exception for this directory, call:\n\n"
+                        "\tgit config --global --add safe.directory " + top + "\n");
 }
 
 // The scanner names the file by its alias in the private directory,
@@ -302,19 +363,48 @@ TEST_F(HostRoad, SarifLogParsesAndHasTheFields) {
   EXPECT_EQ(invocation["toolExecutionNotifications"][0]["message"]["text"], "File not found!");
 }
 
-TEST_F(HostRoad, AFolderThatCannotBeReadMakesTheSarifRunUnsuccessful) {
-  // Root reads every folder, so the host runs as nobody then.
-  if (!can_run_as_nobody()) GTEST_SKIP() << "running as root, and " << setpriv_program << " is missing";
-  write_file(in_tree("src/a.c"), one_hit_source);
-  write_file(in_tree("src/closed/b.c"), one_hit_source);
-  ::chmod(in_tree("src/closed").c_str(), 0);
-  const program_result result = host_as_nobody({}, {"--format", "sarif", "rules.ini", "src"});
-  EXPECT_EQ(sarif_problems(result.out), std::vector<std::string>());
-  EXPECT_EQ(result.exit_status, 2);
-  EXPECT_NE(result.err.find("cannot read the folder src/closed"), std::string::npos) << result.err;
-  const nlohmann::json run = nlohmann::json::parse(result.out)["runs"][0];
-  EXPECT_EQ(run["results"].size(), 1u);
-  EXPECT_EQ(run["invocations"][0]["executionSuccessful"], false);
+// The host's own errors make the SARIF run unsuccessful and are listed in
+// its notifications, as a service shows them, word for word as on
+// standard error.
+TEST_F(HostRoad, HostErrorsAreTheSarifRunsNotifications) {
+  struct host_failure {
+    const char* what;
+    std::function<void(const std::string& src)> make;
+    bool as_nobody;  // root reads every folder
+    std::string said;
+  };
+  const host_failure failures[] = {
+      {"a folder that cannot be read",
+       [](const std::string& src) { ::chmod((src + "/closed").c_str(), 0); }, true,
+       "cannot read the folder src/closed: Permission denied"},
+      {"git's failure",
+       [](const std::string& src) {
+         ASSERT_EQ(run_program({"/usr/bin/env", "git", "init", "-q"}, {.folder = src}).exit_status, 0);
+         write_file(src + "/.git/index", "not an index\n");
+       },
+       false, "git ls-files in src: git ended with status 128: fatal: .git/index: index file smaller than expected"},
+  };
+  for (const host_failure& failure : failures) {
+    if (failure.as_nobody && !can_run_as_nobody()) {
+      std::fprintf(stderr, "skipped %s: running as root, and %s is missing\n", failure.what, setpriv_program);
+      continue;
+    }
+    std::filesystem::remove_all(in_tree("src"));
+    write_file(in_tree("src/a.c"), one_hit_source);
+    write_file(in_tree("src/closed/b.c"), one_hit_source);
+    failure.make(in_tree("src"));
+    const std::vector<std::string> arguments = {"--format", "sarif", "rules.ini", "src"};
+    const program_result result = failure.as_nobody ? host_as_nobody({}, arguments) : host(arguments);
+    ::chmod(in_tree("src/closed").c_str(), 0755);
+    EXPECT_EQ(sarif_problems(result.out), std::vector<std::string>()) << failure.what;
+    EXPECT_EQ(result.exit_status, 2) << failure.what;
+    EXPECT_EQ(result.err, "velmir-host: " + failure.said + "\n") << failure.what;
+    const nlohmann::json run = nlohmann::json::parse(result.out)["runs"][0];
+    EXPECT_EQ(run["invocations"][0]["executionSuccessful"], false) << failure.what;
+    EXPECT_EQ(run["invocations"][0]["toolExecutionNotifications"],
+              nlohmann::json::parse(R"([{"level":"error","message":{"text":")" + failure.said + R"("}}])"))
+        << failure.what;
+  }
 }
 
 TEST_F(HostRoad, AScannerThatFailsToStartStopsTheRunAndLeavesNothing) {
@@ -480,6 +570,52 @@ TEST_F(HostRoad, FewFreeDescriptorsStillLeaveNothingBehind) {
       continue;
     EXPECT_EQ(result.exit_status, 2) << free << " free";
     EXPECT_EQ(result.err.rfind("velmir-host: ", 0), 0u) << free << " free: " << result.err;
+    // Where not even one file opens: one message, and it names the limit.
+    if (result.err.find("Too many open files") != std::string::npos) {
+      EXPECT_EQ(lines_of(result.err).size(), 1u) << free << " free: " << result.err;
+      EXPECT_NE(result.err.find("ulimit -n"), std::string::npos) << free << " free: " << result.err;
+    }
+  }
+}
+
+// Few descriptors or little memory for many scans at once (ulimit -n,
+// ulimit -v) as an unprivileged user: the scans and git's runs that find
+// none wait for others to end, and fewer threads start, so the run gives
+// what it gives with --jobs 1.
+TEST_F(HostRoad, ADescriptorOrMemoryLimitSlowsParallelRunsButCutsNothingShort) {
+#ifdef VELMIR_SANITIZED
+  GTEST_SKIP() << "the sanitizers' runtime takes descriptors and much address space; the normal build runs this";
+#endif
+  if (!can_run_as_nobody()) GTEST_SKIP() << "running as root, and " << setpriv_program << " is missing";
+  for (int index = 0; index < 300; ++index) write_file(in_tree("src/f" + std::to_string(index) + ".c"), "NAME\n");
+  write_file(in_tree("git/.keep"), "");
+  std::filesystem::copy(in_tree("src"), in_tree("git/src"));
+  ASSERT_EQ(run_program({"/usr/bin/env", "git", "init", "-q"}, {.folder = in_tree("git")}).exit_status, 0);
+  ASSERT_EQ(run_program({"/usr/bin/env", "git", "add", "-A"}, {.folder = in_tree("git")}).exit_status, 0);
+  struct limited_run {
+    const char* limit;
+    const char* folder;
+  };
+  const limited_run runs[] = {
+      {"--nofile=10", "src"},
+      {"--nofile=12", "git"},
+      // Where the threads' stacks would leave no room for the scans: not
+      // every limit does, and which one does varies.
+      {"--as=80000000", "src"},
+      {"--as=95000000", "src"},
+      {"--as=110000000", "src"},
+  };
+  for (const limited_run& run : runs) {
+    const std::string expected = host({"--jobs", "1", "rules.ini", run.folder}).out;
+    ASSERT_EQ(lines_of(expected).size(), 300u);
+    // The repository is root's: nobody's git must be told to trust it.
+    const program_result limited = host_as_nobody(
+        {"/usr/bin/env", "GIT_CONFIG_COUNT=1", "GIT_CONFIG_KEY_0=safe.directory", "GIT_CONFIG_VALUE_0=*",
+         "/usr/bin/prlimit", run.limit, "--"},
+        {"--jobs", "32", "rules.ini", run.folder});
+    EXPECT_EQ(limited.err, "") << run.limit;
+    EXPECT_EQ(limited.exit_status, 1) << run.limit;
+    EXPECT_TRUE(limited.out == expected) << run.limit << ": " << lines_of(limited.out).size() << " lines";
   }
 }
 
@@ -554,6 +690,51 @@ TEST_F(HostRoad, ProgressShowsOnATerminalAndIsErasedBeforeTheSummary) {
     const std::string end = "\r\033[K" + summary;
     ASSERT_GE(shown.size(), end.size()) << shown;
     EXPECT_EQ(shown.substr(shown.size() - end.size()), end) << "erased when done, then the summary";
+  }
+}
+
+// A name or a rule's text that holds a terminal's commands (set the
+// title, clear the screen) is shown with its control bytes spelt out on a
+// terminal, in hits, the scanner's texts and the host's own errors alike;
+// through a pipe every byte stays as it is, for the editors that read it.
+TEST_F(HostRoad, ControlBytesInNamesAndTextsAreEscapedOnATerminalOnly) {
+  const std::string title = "a\033]2;owned\a\033[2J.c", missing = "m\033[2J.c", baseline = "b\033[2J";
+  write_file(in_tree("esc.ini"), "[APIS]\ngets(=1;bad\033[2J text;fix\n[MESSAGES]\n[STRUCTURES]\n[CONSTANTS]\n[CUSTOM]\n[INTERNATIONAL]\n[WARNINGS]\n");
+  write_file(in_tree(title), "gets(x);\n");
+  struct shown_case {
+    std::vector<std::string> arguments;
+    std::string on_terminal, piped;
+  };
+  const shown_case cases[] = {
+      {{"esc.ini", title}, "a\\x1b]2;owned\\x07\\x1b[2J.c:1:1: warning: gets(,bad\\x1b[2J text. Fix: fix\r\n",
+       title + ":1:1: warning: gets(,bad\033[2J text. Fix: fix\n"},
+      {{"esc.ini", missing}, "velmir-host: m\\x1b[2J.c: File not found!\r\n",
+       "velmir-host: " + missing + ": File not found!\n"},
+      {{"--baseline", baseline, "esc.ini", title},
+       "velmir-host: cannot read the baseline b\\x1b[2J: No such file or directory\r\n",
+       "velmir-host: cannot read the baseline " + baseline + ": No such file or directory\n"},
+  };
+  for (const shown_case& tried : cases) {
+    std::vector<std::string> arguments = {HOST_PROGRAM, "--color", "never"};
+    arguments.insert(arguments.end(), tried.arguments.begin(), tried.arguments.end());
+    int terminal = -1, program_side = -1;
+    if (::openpty(&terminal, &program_side, nullptr, nullptr, nullptr) != 0)
+      GTEST_SKIP() << "no pseudo-terminal can be opened here: " << std::strerror(errno);
+    run_options onto_the_terminal = in_the_tree();
+    onto_the_terminal.stderr_fd = program_side;
+    onto_the_terminal.stdout_path = ::ptsname(terminal);
+    running_program started(arguments, onto_the_terminal);
+    ::close(program_side);
+    std::string shown;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;) shown.append(buffer, got);
+    ::close(terminal);
+    started.finish();
+    EXPECT_NE(shown.find(tried.on_terminal), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("\033]"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("\033[2J"), std::string::npos) << shown;
+    const program_result piped = run_program(arguments, in_the_tree());
+    EXPECT_NE((piped.out + piped.err).find(tried.piped), std::string::npos) << piped.out << piped.err;
   }
 }
 

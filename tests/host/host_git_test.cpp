@@ -382,6 +382,36 @@ TEST_F(HostGitDiff, TheRepositorysFileSystemMonitorCommandNeverRuns) {
   }
 }
 
+// Nor does any other command that the repository's configuration names
+// for git diff to run on the work tree: filter drivers (its attributes may
+// attach one to every file), textconv and external diff drivers.
+TEST_F(HostGitDiff, NoCommandThatTheRepositorysConfigurationNamesRuns) {
+  const std::string ran = work / "command-ran";
+  const std::string command = "touch '" + ran + "'; cat";
+  const std::string config = read_file(in_tree(".git/config"));
+  struct named_command {
+    const char* attributes;
+    std::string settings;
+  };
+  const named_command commands[] = {
+      {"* filter=evil\n", "[filter \"evil\"]\n\tclean = " + command + "\n\trequired = true\n"},
+      {"* filter=evil\n", "[filter \"evil\"]\n\tprocess = " + command + "\n"},
+      {"* filter=a.b\n", "[filter \"a.b\"]\n\tclean = " + command + "\n\tsmudge = " + command + "\n"},
+      {"* diff=evil\n", "[diff \"evil\"]\n\ttextconv = " + command + "\n"},
+      {"* diff=evil\n", "[diff \"evil\"]\n\tcommand = " + command + "\n"},
+      {"", "[diff]\n\texternal = " + command + "\n"},
+  };
+  for (const named_command& named : commands) {
+    write_file(in_tree(".git/info/attributes"), named.attributes);
+    write_file(in_tree(".git/config"), config + named.settings);
+    const program_result result = host_in({"--diff", "HEAD", rules(), "src/a.c"});
+    EXPECT_EQ(result.out, hit_at("src/a.c", 2)) << named.settings << result.err;
+    EXPECT_EQ(result.exit_status, 1) << named.settings;
+    EXPECT_FALSE(std::filesystem::exists(ran)) << "git ran " << named.settings;
+    std::filesystem::remove(ran);
+  }
+}
+
 TEST_F(HostGitDiff, ARevisionThatLooksLikeAnOptionIsAnError) {
   write_file(in_tree("--no-index"), "same\n");
   write_file(in_tree("--"), "same\n");
@@ -392,6 +422,36 @@ TEST_F(HostGitDiff, ARevisionThatLooksLikeAnOptionIsAnError) {
     EXPECT_EQ(result.exit_status, 2);
   }
   EXPECT_FALSE(std::filesystem::exists(in_tree("out")));
+}
+
+// A pull request's check against its target: REV... is the merge base of
+// REV and HEAD, as in git diff, so a line that the target changed since
+// the branch left it is no change of the branch's.
+TEST_F(HostGit, DiffAgainstRevDotsGoesByTheMergeBase) {
+  git({"init", "-q", "-b", "main", "."});
+  write_file(in_tree("a.c"), "NAME old\nclean\n");
+  commit_all();
+  git({"checkout", "-q", "-b", "topic"});
+  git({"checkout", "-q", "main"});
+  write_file(in_tree("a.c"), "NAME changed on main\nclean\n");
+  commit_all("main goes on");
+  git({"checkout", "-q", "topic"});
+  write_file(in_tree("a.c"), "NAME old\nclean\nNAME new\n");
+  const struct {
+    std::string revision, out, err;
+    int status;
+  } cases[] = {
+      {"main", hit_at("a.c", 1) + hit_at("a.c", 3), "", 1},
+      {"main...", hit_at("a.c", 3), "", 1},
+      {"...", "", "velmir-host: --diff ...: REV... needs a revision before the \"...\"\n", 2},
+      {"-x...", "", "velmir-host: --diff -x...: a revision does not begin with \"-\"\n", 2},
+  };
+  for (const auto& tried : cases) {
+    const program_result result = host_in({"--diff", tried.revision, rules(), "a.c"});
+    EXPECT_EQ(result.out, tried.out) << tried.revision;
+    EXPECT_EQ(result.err, tried.err) << tried.revision;
+    EXPECT_EQ(result.exit_status, tried.status) << tried.revision;
+  }
 }
 
 TEST_F(HostGit, DiffOutsideAWorkTreeIsAnError) {

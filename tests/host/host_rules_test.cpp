@@ -44,7 +44,8 @@ TEST_F(HostRules, TheNearestRuleFileUpwardIsTakenAndNamedWhenItFailsToLoad) {
   write_file(in_tree("VELMIR.INI"), "[APIS]\n");
   const program_result broken = host({"src"});
   EXPECT_EQ(broken.out, "");
-  EXPECT_EQ(broken.err, "velmir-host: Error Loading VELMIR.INI. Tried " + in_tree("VELMIR.INI") + ".\n");
+  EXPECT_EQ(broken.err, "velmir-host: Error Loading VELMIR.INI. Tried " + in_tree("VELMIR.INI") +
+                            ".\nvelmir-host: the rule file has no section [MESSAGES] (all seven must be there)\n");
   EXPECT_EQ(broken.exit_status, 2);
 }
 

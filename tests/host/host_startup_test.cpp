@@ -46,10 +46,48 @@ TEST_F(HostStartup, ScannerThatIsMissingOrNotAProgram) {
   const program_result missing = host({"--scanner", "no/scanner", "rules.ini", "a.c"});
   EXPECT_EQ(missing.exit_status, 2);
   EXPECT_EQ(missing.err, "velmir-host: cannot find the scanner no/scanner: No such file or directory\n");
-  const program_result plain = host({"--scanner", "not-a-program", "rules.ini", "a.c"});
+  const program_result plain = host({"--scanner", "./not-a-program", "rules.ini", "a.c"});
   EXPECT_EQ(plain.exit_status, 2);
-  EXPECT_EQ(plain.err, "velmir-host: the scanner not-a-program is not an executable file\n");
+  EXPECT_EQ(plain.err, "velmir-host: the scanner ./not-a-program is not an executable file\n");
   EXPECT_EQ(missing.out + plain.out, "");
+}
+
+// A bare --scanner name is a command on PATH: a program of that name that
+// the checked tree put in the current folder never runs, whatever PATH
+// says of the current folder.
+TEST_F(HostStartup, ABareScannerNameIsLookedForOnPathNeverInTheCurrentFolder) {
+  const auto scanner_saying = [](const std::string& words) {
+    return "#!/bin/sh\ncase \"$2\" in /dev/null) exit 0;; esac\necho \"=$2~1~1~" + words + "\"\n";
+  };
+  write_file(in_tree("a.c"), "text\n");
+  write_file(in_tree("velmir"), scanner_saying("planted"));
+  write_file(work / "bin/velmir", scanner_saying("from PATH"));
+  ::chmod(in_tree("velmir").c_str(), 0755);
+  ::chmod((work / "bin/velmir").c_str(), 0755);
+  const std::string not_found =
+      "velmir-host: cannot find the scanner velmir in the folders of PATH (a bare name is never looked for in the "
+      "current folder)\n";
+  struct path_case {
+    std::string path;
+    int status;
+    std::string out, err;
+  };
+  const path_case cases[] = {
+      {work / "bin", 1, "a.c:1:1: warning: from PATH\n", ""},
+      {"/nonexistent:" + work / "bin", 1, "a.c:1:1: warning: from PATH\n", ""},
+      {"", 2, "", not_found},
+      {".", 2, "", not_found},
+      {":/nonexistent", 2, "", not_found},
+      {"tree/..:.", 2, "", not_found},
+  };
+  for (const path_case& tried : cases) {
+    run_options options = in_the_tree();
+    options.env.push_back("PATH=" + tried.path);
+    const program_result run = run_program({HOST_PROGRAM, "--scanner", "velmir", "rules.ini", "a.c"}, options);
+    EXPECT_EQ(run.exit_status, tried.status) << "PATH=" << tried.path;
+    EXPECT_EQ(run.out, tried.out) << "PATH=" << tried.path;
+    EXPECT_EQ(run.err, tried.err) << "PATH=" << tried.path;
+  }
 }
 
 TEST_F(HostStartup, FilterLibraryThatDoesNotLoadOrHasNoRun) {

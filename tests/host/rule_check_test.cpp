@@ -22,6 +22,7 @@ TEST(RuleCheck, OnlyTheScannersLoadErrorOrAScannerThatFailsStopsTheRun) {
     ::chmod((dir / name).c_str(), 0755);
     return dir / name;
   };
+  const std::string failed_check = "the scanner's check of the rule file (a run on /dev/null) failed: ";
   const struct {
     std::string scanner;
     std::vector<std::string> messages;
@@ -31,8 +32,9 @@ TEST(RuleCheck, OnlyTheScannersLoadErrorOrAScannerThatFailsStopsTheRun) {
       {script("cannot-load",
               "printf '\\r\\nError.  Max Items for INI is 5000.\\r\\n'\n"
               "printf 'Error Loading VELMIR.INI. Tried %s.\\r\\n' \"$1\"\nexit 1\n"),
-       {"Error.  Max Items for INI is 5000.", "Error Loading VELMIR.INI. Tried my rules.ini."}},
-      {script("fails", "exit 4\n"), {"the scanner ended with status 4"}},
+       {"Error.  Max Items for INI is 5000.", "Error Loading VELMIR.INI. Tried my rules.ini.",
+        "cannot open the rule file my rules.ini: No such file or directory"}},
+      {script("fails", "exit 4\n"), {failed_check + "the scanner ended with status 4"}},
       {dir / "missing", {"cannot start the scanner " + dir / "missing" + ": No such file or directory"}},
   };
   for (const auto& tried : cases)

@@ -187,8 +187,9 @@ TEST_F(RuleChoice, AFileThatDoesNotLoadGivesTheScannersWords) {
   const std::string good = root.write("good.ini", rule_file_with_apis(""));
   const std::string bad = root.write("bad.ini", "[APIS]\n");
   const scanner_rules joined = one_rule_file({good, bad}, root / "j.ini");
-  ASSERT_EQ(joined.errors.size(), 1u);
+  ASSERT_EQ(joined.errors.size(), 2u);
   EXPECT_EQ(joined.errors.front().message(), "Error Loading VELMIR.INI. Tried " + bad + ".");
+  EXPECT_EQ(joined.errors.back().message(), "the rule file has no section [MESSAGES] (all seven must be there)");
 }
 
 }  // namespace

@@ -30,6 +30,8 @@ expected="./usr/bin/velmir
 ./usr/share/doc/velmir/docs/performance.md
 ./usr/share/doc/velmir/docs/scanner-library.md
 ./usr/share/doc/velmir/docs/windows.md
+./usr/share/doc/velmir/examples/VELMIR.INI
+./usr/share/doc/velmir/examples/legacy.c
 ./usr/share/man/man1/velmir-host.1.gz
 ./usr/share/man/man1/velmir-lsp.1.gz
 ./usr/share/man/man1/velmir.1.gz
@@ -52,12 +54,40 @@ case "$depends" in
   *libc6*) ;;
   *) echo "no dependency on the C library: $depends" >&2; failed=1 ;;
 esac
+description="$(dpkg-deb -f "$deb" Description)"
+for program in velmir velmir-host velmir-lsp; do
+  case "$description" in
+    *"$program "*) ;;
+    *) echo "the description does not name $program: $description" >&2; failed=1 ;;
+  esac
+done
 for page in man1/velmir.1.gz man1/velmir-host.1.gz man1/velmir-lsp.1.gz man5/velmir-rules.5.gz; do
   dpkg-deb --fsys-tarfile "$deb" | tar -xO "./usr/share/man/$page" | gzip -t ||
     { echo "$page is not gzip" >&2; failed=1; }
 done
 
 dpkg-deb -x "$deb" "$scratch/root"
+# Debug information belongs in no installed program.
+for program in "$scratch"/root/usr/bin/* "$scratch"/root/usr/lib/velmir/*.so; do
+  if readelf -S "$program" | grep -qE '\.(symtab|debug_)'; then
+    echo "${program#"$scratch/root"} is not stripped" >&2
+    failed=1
+  fi
+done
+zcat "$scratch/root/usr/share/man/man1/velmir-host.1.gz" | sed -n '/^\.SH SEE ALSO/,/^\.SH/p' | grep -q 'velmir\\-lsp (1)' ||
+  { echo "velmir-host(1) SEE ALSO does not name velmir-lsp(1)" >&2; failed=1; }
+for program in velmir-host velmir-lsp; do
+  version="$("$scratch/root/usr/bin/$program" --version)" || { echo "$program --version failed" >&2; failed=1; }
+  case "$version" in
+    "$program "[0-9]*) ;;
+    *) echo "$program --version printed: $version" >&2; failed=1 ;;
+  esac
+done
+# The man pages' example, on the installed example files.
+(cd "$scratch/root/usr/share/doc/velmir" && "$scratch/root/usr/bin/velmir" examples/VELMIR.INI examples/legacy.c) \
+  >"$scratch/example.out" || { echo "the installed example does not run" >&2; failed=1; }
+grep -q '^=examples/legacy.c~' "$scratch/example.out" ||
+  { echo "the installed example gave no hit:" >&2; cat "$scratch/example.out" >&2; failed=1; }
 run_example "$built_host" "$scratch" "$scratch/built.out"
 run_example "$scratch/root/usr/bin/velmir-host" "$scratch" "$scratch/unpacked.out"
 if ! diff -u "$scratch/built.out" "$scratch/unpacked.out" >&2; then

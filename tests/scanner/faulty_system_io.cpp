@@ -10,6 +10,9 @@
 #include <string_view>
 #include <unistd.h>
 #include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#endif
 
 #include "scanner/input/system_io.h"
 
@@ -64,6 +67,18 @@ int open_file(const char* path, int flags) {
 ssize_t read_file(int fd, void* buffer, std::size_t bytes) {
   if (plan().fails(read_call)) return errno = EIO, -1;
   return ::read(fd, buffer, bytes);
+}
+
+ssize_t read_file_at(int fd, void* buffer, std::size_t bytes, std::size_t offset) {
+  if (plan().fails(read_call)) return errno = EIO, -1;
+#ifdef _WIN32
+  // The C runtime has no pread; this scanner reads by position only in a
+  // split scan, on one thread here.
+  if (::_lseeki64(fd, static_cast<__int64>(offset), SEEK_SET) < 0) return -1;
+  return ::read(fd, buffer, static_cast<unsigned int>(bytes));
+#else
+  return ::pread(fd, buffer, bytes, static_cast<off_t>(offset));
+#endif
 }
 
 ssize_t write_file(int fd, const void* bytes, std::size_t count) {

@@ -6,10 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scanner/engines/hash_matcher.h"
@@ -194,6 +201,60 @@ TEST_F(SplitScan, GivesTheBytesOfOneThreadAtEverySeam) {
 TEST_F(SplitScan, GivesTheBytesOfOneThreadForRandomSources) {
   for (unsigned seed = 0; seed < random_sources; ++seed) expect_same_as_one_thread("seed " + std::to_string(seed), random_source(seed));
 }
+
+#ifndef _WIN32
+// Takes every byte; before the first, while most pieces are still to be
+// read, does `meddle` to the source.
+class meddling_sink final : public velmir::output_sink {
+ public:
+  meddling_sink(std::string& bytes, std::function<void()> meddle) : bytes_(bytes), meddle_(std::move(meddle)) {}
+  int write(std::string_view bytes) override {
+    if (meddle_) std::exchange(meddle_, nullptr)();
+    bytes_.append(bytes);
+    return 0;
+  }
+
+ private:
+  std::string& bytes_;
+  std::function<void()> meddle_;
+};
+
+// A source replaced or deleted during the scan gives the report of its old
+// content whole, as it does to one thread, from a file named and from one
+// opened already. (Windows replaces or deletes no file that is open.)
+TEST_F(SplitScan, ASourceChangedDuringTheScanGivesItsOldContentWhole) {
+  const std::string old_content = repeated("foo bar\n", 200);
+  struct change {
+    const char* what;
+    std::function<void(const std::string& path, const velmir::test::scratch_dir& dir)> make;
+  };
+  const change changes[] = {
+      {"replaced by a rename",
+       [](const std::string& path, const velmir::test::scratch_dir& dir) {
+         std::filesystem::rename(dir.write("new.c", repeated("aa\n", 300)), path);
+       }},
+      {"deleted", [](const std::string& path, const velmir::test::scratch_dir&) { std::filesystem::remove(path); }},
+  };
+  const std::unique_ptr<matcher> engine = engines[0].make(table_);
+  for (const bool opened : {false, true}) {
+    for (const change& made : changes) {
+      const std::string path = dir_.write("a.c", old_content);
+      const scan_run whole = scan_with(velmir::source::file(path.c_str()), *engine, table_, {}, no_limit);
+      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      const velmir::source from = opened ? velmir::source::opened(fd, {}, path.c_str()) : velmir::source::file(path.c_str());
+      std::string bytes;
+      meddling_sink sink(bytes, [&] { made.make(path, dir_); });
+      velmir::output_stream out(sink, 32);
+      const scan_status status = velmir::scan_split(from, engine.get(), table_, out, {2, 0, 7, 1});
+      ::close(fd);
+      EXPECT_TRUE(out.flush());
+      EXPECT_EQ(status, scan_status::scanned) << made.what << (opened ? ", opened" : ", named");
+      EXPECT_EQ(bytes, whole.bytes) << made.what << (opened ? ", opened" : ", named");
+    }
+  }
+}
+#endif
 
 // Through the library: the status and messages too, and the sources it does
 // not split.
