@@ -70,8 +70,12 @@ int list_rule_packs(const result<std::filesystem::path>& host_program) {
 
 int main(int argc, char** argv) {
   try {
-    // First of all, while the current folder is still the one the host
-    // was started in.
+    // First of all: before any file is opened, and while the current folder
+    // is still the one the host was started in.
+    if (const host_status why = platform::hold_standard_streams()) {
+      report_error(*why);
+      return exit_usage;
+    }
     const auto host_program = this_host_program();
     platform::use_binary_standard_streams();
     report_errors_to_terminal(platform::is_terminal(stderr));

@@ -69,10 +69,12 @@ valgrind_tests build/scanner_tests 'VelmirRun.*' || failed=1
 # descriptors, since valgrind keeps descriptors of its own and refuses to
 # lower the limit; and the tests of process limits: they run the host as
 # nobody, whose valgrind cannot take over the log that its launcher, under
-# the same pid, opened as root. The comparison of the two roads runs large
+# the same pid, opened as root; nor the runs with a standard stream closed:
+# valgrind's log takes the closed number before the host starts. The
+# comparison of the two roads runs large
 # outputs many times over; the in-process road runs here in HostRoad.*.
 valgrind_tests build/velmir_host_program_tests \
-  '*-HostRoads.*:HostRoad.AScannerThatFailsToStartStopsTheRunAndLeavesNothing:HostOwnFolder.*:HostRoad.FewFreeDescriptorsStillLeaveNothingBehind:HostRoad.AProcessLimitSlowsParallelRunsButCutsNothingShort:HostStartup.AWatchForSignalsThatCannotStartIsOneLineAndStatus2:HostRoad.AFolderThatCannotBeReadMakesTheSarifRunUnsuccessful:HostGate.ABaselineThatCannotBeWrittenLeavesTheOldOneAndGivesStatus2' \
+  '*-HostRoads.*:HostRoad.AScannerThatFailsToStartStopsTheRunAndLeavesNothing:HostOwnFolder.*:HostRoad.FewFreeDescriptorsStillLeaveNothingBehind:HostRoad.AProcessLimitSlowsParallelRunsButCutsNothingShort:HostStartup.AWatchForSignalsThatCannotStartIsOneLineAndStatus2:HostRoad.AFolderThatCannotBeReadMakesTheSarifRunUnsuccessful:HostGate.ABaselineThatCannotBeWrittenLeavesTheOldOneAndGivesStatus2:HostRoad.StandardStreamsClosedAtStartHoldTheNullDevice:HostRoad.AClosedOutputFailsAndALostReaderEndsTheRunQuietly' \
   || failed=1
 
 # A test may expect a child to fail, so the logs have the last word. A

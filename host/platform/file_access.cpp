@@ -5,11 +5,14 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
+#include <poll.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "host/platform/long_path.h"
 
 namespace velmir::host::platform {
 namespace {
@@ -35,7 +38,16 @@ file_facts facts_of(const struct stat& status) {
 
 std::error_code look_at(const std::string& path, links how, file_facts& facts) {
   struct stat status;
-  const int done = how == links::followed ? ::stat(path.c_str(), &status) : ::lstat(path.c_str(), &status);
+  int done = how == links::followed ? ::stat(path.c_str(), &status) : ::lstat(path.c_str(), &status);
+  if (done != 0 && errno == ENAMETOOLONG) {
+    std::string name;
+    const int folder = open_parent_in_pieces(path, name);
+    if (folder < 0) return last_error();
+    done = ::fstatat(folder, name.c_str(), &status, how == links::followed ? 0 : AT_SYMLINK_NOFOLLOW);
+    const std::error_code error = last_error();
+    ::close(folder);
+    if (done != 0) return error;
+  }
   if (done != 0) return last_error();
   facts = facts_of(status);
   return {};
@@ -49,8 +61,17 @@ std::error_code look_at_open(int fd, file_facts& facts) {
 }
 
 int open_to_read(const std::string& path, links how) {
-  const int no_follow = how == links::not_followed ? O_NOFOLLOW : 0;
-  return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | no_follow);
+  const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (how == links::not_followed ? O_NOFOLLOW : 0);
+  const int fd = ::open(path.c_str(), flags);
+  if (fd >= 0 || errno != ENAMETOOLONG) return fd;
+  std::string name;
+  const int folder = open_parent_in_pieces(path, name);
+  if (folder < 0) return -1;
+  const int opened = ::openat(folder, name.c_str(), flags);
+  const int error = errno;
+  ::close(folder);
+  errno = error;
+  return opened;
 }
 
 int open_existing(const std::string& path, access mode) {
@@ -81,6 +102,12 @@ ssize_t write_some(int fd, const void* bytes, std::size_t count) {
   do written = ::write(fd, bytes, count);
   while (written < 0 && errno == EINTR);
   return written;
+}
+
+void wait_for_input(int fd, int stop_fd) {
+  pollfd watched[] = {{fd, POLLIN, 0}, {stop_fd, POLLIN, 0}};
+  while (::poll(watched, 2, -1) < 0 && errno == EINTR) {
+  }
 }
 
 int close_file(int fd) { return ::close(fd); }

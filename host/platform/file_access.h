@@ -55,10 +55,14 @@ int open_existing(const std::string& path, access mode);
 // A new file, or an emptied one, that its owner alone may read; a link is
 // not followed. -1 with errno set.
 int create_private_file(const std::string& path);
-// Both retry a read that a signal broke into; -1 with errno set.
+// Both retry a read that a signal broke into; -1 with errno set. read_at
+// leaves the file's position where it was, as pread does.
 ssize_t read_some(int fd, void* buffer, std::size_t bytes);
 ssize_t read_at(int fd, void* buffer, std::size_t bytes, std::int64_t offset);
 ssize_t write_some(int fd, const void* bytes, std::size_t count);
+// Waits until fd, opened by open_to_read, or stop_fd can be read: a FIFO
+// opened so reads as ended until its first writer has come.
+void wait_for_input(int fd, int stop_fd);
 int close_file(int fd);
 
 std::error_code remove_file(const std::string& path);

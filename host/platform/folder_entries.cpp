@@ -3,6 +3,10 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "host/platform/long_path.h"
 
 namespace velmir::host {
 namespace {
@@ -17,11 +21,31 @@ platform::file_kind kind_of(unsigned char type) {
   }
 }
 
+// A folder whose path is too long to open whole: through its parent.
+DIR* open_deep_folder(const std::string& folder) {
+  std::string name;
+  const int parent = platform::open_parent_in_pieces(folder, name);
+  if (parent < 0) return nullptr;
+  const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int error = errno;
+  ::close(parent);
+  DIR* directory = fd < 0 ? nullptr : ::fdopendir(fd);
+  if (fd >= 0 && directory == nullptr) {
+    const int fdopen_error = errno;
+    ::close(fd);
+    errno = fdopen_error;
+  } else if (fd < 0) {
+    errno = error;
+  }
+  return directory;
+}
+
 }  // namespace
 
 std::error_code entries_in(const std::string& folder, std::vector<folder_entry>& entries) {
   const auto last_error = [] { return std::error_code(errno, std::generic_category()); };
   DIR* directory = ::opendir(folder.c_str());
+  if (directory == nullptr && errno == ENAMETOOLONG) directory = open_deep_folder(folder);
   if (directory == nullptr) return last_error();
   std::error_code error;
   while (true) {

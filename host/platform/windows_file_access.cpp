@@ -117,17 +117,30 @@ ssize_t read_at(int fd, void* buffer, std::size_t bytes, std::int64_t offset) {
     errno = EBADF;
     return -1;
   }
+  // ReadFile at an offset moves the handle's position too, where pread
+  // does not: it is put back, for the reads by read_some that follow.
+  LARGE_INTEGER position{};
+  if (!::SetFilePointerEx(file, LARGE_INTEGER{}, &position, FILE_CURRENT)) {
+    errno = EIO;
+    return -1;
+  }
   OVERLAPPED at{};
   at.Offset = static_cast<DWORD>(offset);
   at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
   DWORD got = 0;
-  if (::ReadFile(file, buffer, clamped(bytes), &got, &at)) return static_cast<ssize_t>(got);
-  if (::GetLastError() == ERROR_HANDLE_EOF) return 0;
-  errno = EIO;
-  return -1;
+  const bool read = ::ReadFile(file, buffer, clamped(bytes), &got, &at);
+  const bool at_end = !read && ::GetLastError() == ERROR_HANDLE_EOF;
+  if (!::SetFilePointerEx(file, position, nullptr, FILE_BEGIN) || (!read && !at_end)) {
+    errno = EIO;
+    return -1;
+  }
+  return read ? static_cast<ssize_t>(got) : 0;
 }
 
 ssize_t write_some(int fd, const void* bytes, std::size_t count) { return ::_write(fd, bytes, clamped(count)); }
+
+// Windows has no FIFO that waits for a writer.
+void wait_for_input(int, int) {}
 
 int close_file(int fd) { return ::_close(fd); }
 

@@ -24,6 +24,8 @@ std::vector<std::string> command_line_arguments(int argc, char** argv) {
   return arguments;
 }
 
+host_status hold_standard_streams() { return std::nullopt; }
+
 // Fails only for a stream that is not open, which then is never used.
 void use_binary_standard_streams() {
   ::_setmode(::_fileno(stdout), _O_BINARY);

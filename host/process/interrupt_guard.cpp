@@ -26,6 +26,7 @@ std::set<pid_t> watched_children;
 bool started = false;
 sigset_t watched_signals;   // the cleanup signals not ignored on entry
 sigset_t children_defaults; // those and SIGPIPE, unless ignored on entry
+bool pipe_signal_ignored_on_entry = false;
 int signal_fd = -1;
 // The signal the cleanup has begun for; 0 before.
 std::atomic<int> ending_signal{0};
@@ -84,7 +85,8 @@ host_status start() {
   for (const int signal_number : {SIGINT, SIGTERM, SIGHUP})
     if (!ignored_on_entry(signal_number)) sigaddset(&watched_signals, signal_number);
   children_defaults = watched_signals;
-  if (!ignored_on_entry(SIGPIPE)) sigaddset(&children_defaults, SIGPIPE);
+  pipe_signal_ignored_on_entry = ignored_on_entry(SIGPIPE);
+  if (!pipe_signal_ignored_on_entry) sigaddset(&children_defaults, SIGPIPE);
 
   // SIGCHLD too, so that it waits for the scan road rather than be
   // taken by the watching thread.
@@ -106,8 +108,9 @@ host_status start() {
     return errno_error("cannot start the thread that watches for signals", error);
   }
   ::pthread_detach(watcher);
-  // A closed pipe on standard output must come back as a write error that
-  // is reported and cleaned up after, not as a signal that kills the host.
+  // A closed pipe on standard output must come back as a write error, so
+  // that the host cleans up before it ends (end_for_lost_reader), rather
+  // than a signal that kills it on the spot.
   ::signal(SIGPIPE, SIG_IGN);
   started = true;
   return std::nullopt;
@@ -123,6 +126,13 @@ void watch_child(pid_t child) { watched_children.insert(child); }
 void forget_child(pid_t child) { watched_children.erase(child); }
 
 sigset_t signals_for_children() { return children_defaults; }
+
+void end_for_lost_reader() {
+  // Before start() SIGPIPE has its disposition of entry: a write error only
+  // comes back where it was ignored.
+  if (!started || pipe_signal_ignored_on_entry) return;
+  clean_up_and_die(SIGPIPE);
+}
 
 void end_if_interrupted() {
   if (!started) return;

@@ -43,6 +43,12 @@ void forget_child(pid_t child);
 // nothing is made or started any more.
 void clean_up_for_good();
 
+// Standard output or error has lost its reader (EPIPE, as after `| head`):
+// cleans up and ends quietly, as SIGPIPE ends a program that takes it by
+// default. Returns where SIGPIPE was ignored when the host started, and on
+// Windows: there the failed write is an error to report.
+void end_for_lost_reader();
+
 // When the host has been sent a watched signal, cleans up and ends as that
 // signal does, from the calling thread; otherwise returns. A scanner that
 // died of such a signal was most likely hit by the same interrupt (Ctrl-C

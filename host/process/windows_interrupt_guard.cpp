@@ -66,6 +66,9 @@ void clean_up_for_good() {
   if (!watched_file.empty()) platform::remove_file(watched_file);
 }
 
+// No signal tells of a pipe's lost reader: the failed write is reported.
+void end_for_lost_reader() {}
+
 host_status start() {
   if (started) return std::nullopt;
   if (!::SetConsoleCtrlHandler(on_console_event, TRUE)) return host_error("cannot watch for Ctrl-C");

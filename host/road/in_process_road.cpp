@@ -29,10 +29,10 @@ constexpr std::chrono::milliseconds filter_wait_limit{1};
 // Each source is opened once, and without waiting for a FIFO's writer. Of
 // a regular file the first read tells whether it is a velmir baseline, or
 // a walked one binary (then nullopt: left out), and the scan reads on from
-// there. A FIFO or device is read until its end or the road's stop
-// (stop_fd). One that cannot be opened so, a folder, a file whose first
-// read fails, and a FIFO when the road has no stop are scanned by their
-// path, for the scanner to say what it finds.
+// there. A FIFO or device is read, once it has a writer, until its end or
+// the road's stop (stop_fd). One that cannot be opened so, a folder, a file
+// whose first read fails, and a FIFO when the road has no stop are scanned
+// by their path, for the scanner to say what it finds.
 struct scanned_source {
   std::optional<velmir::scan_result> result;  // nullopt: left out (a baseline or a walked binary file), or no descriptor
   bool marker_free = false;                   // see scan_road::holds_no_marker
@@ -69,6 +69,9 @@ scanned_source scan_source(const velmir::rule_run& rules, const std::string& pat
   const bool regular = examined && facts.kind == platform::file_kind::regular;
   scanned.regular = regular;
   const bool read_here = regular || (examined && facts.kind != platform::file_kind::folder && stop_fd >= 0);
+  // A FIFO named on the command line is read as cat reads it: from the
+  // writer that comes, to its end.
+  if (read_here && !regular && !walked) platform::wait_for_input(fd, stop_fd);
   char first_bytes[binary_probe_size];
   ssize_t got = 0;
   if (regular) got = platform::read_some(fd, first_bytes, sizeof first_bytes);

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "support/program_run.h"
-#include "support/rerun_as_nobody.h"
 #include "support/rule_file.h"
 #include "support/scratch_dir.h"
 
@@ -141,14 +140,23 @@ TEST_F(ScannerRealFaults, AFifoWithAWriterIsReadToItsEnd) {
   EXPECT_EQ(result.exit_status, 0);
 }
 
+// Root reads them all the same, so the scanner runs as nobody then.
 TEST_F(ScannerRealFaults, FilesOfMode000CannotBeOpened) {
-  if (running_as_root()) return rerun_this_test_as_nobody();
+  if (!can_run_as_nobody()) GTEST_SKIP() << "running as root, and " << setpriv_program << " is missing";
   const std::string locked = write("locked", foo_rules);
   ASSERT_EQ(chmod(locked.c_str(), 0), 0);
-  program_result as_source = run({rules_, locked});
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(rules_.c_str(), 0644), 0);
+  nobodys_place place;
+  const auto run_as_nobody = [&](const std::vector<std::string>& args) {
+    std::vector<std::string> argv{place.of(VELMIR_BINARY)};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_program(argv, {.folder = "/", .as_nobody = true});
+  };
+  program_result as_source = run_as_nobody({rules_, locked});
   EXPECT_EQ(as_source.out, not_found);
   EXPECT_EQ(as_source.exit_status, 0);
-  program_result as_rules = run({locked, locked});
+  program_result as_rules = run_as_nobody({locked, locked});
   EXPECT_EQ(as_rules.out, "Error Loading VELMIR.INI. Tried " + locked + ".\r\n");
   EXPECT_EQ(as_rules.exit_status, 1);
 }

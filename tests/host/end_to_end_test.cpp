@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -419,6 +420,72 @@ TEST_F(HostRoad, AScannerThatFailsToStartStopsTheRunAndLeavesNothing) {
   EXPECT_EQ(result.exit_status, 2);
 }
 
+// Folders nested deeper than PATH_MAX, whose paths the system refuses whole,
+// made and filled a folder at a time; gives the deepest folder's path.
+std::string make_deeper_than_path_max(const std::string& top, const std::vector<std::pair<std::string, std::string>>& files) {
+  const std::string name(200, 'd');
+  std::string path = top;
+  int at = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  while (path.size() <= PATH_MAX + name.size()) {
+    EXPECT_EQ(::mkdirat(at, name.c_str(), 0755), 0);
+    const int next = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(at);
+    at = next;
+    path += "/" + name;
+  }
+  for (const auto& [file, bytes] : files) {
+    const int fd = ::openat(at, file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+  }
+  ::close(at);
+  return path;
+}
+
+// The walk, the test for binary files, the scan and the reread for
+// markers reach them there all the same.
+TEST_F(HostRoad, FoldersDeeperThanPathMaxAreWalked) {
+  write_file(in_tree("top/a.c"), "NAME\n");
+  const std::string deepest = make_deeper_than_path_max(
+      in_tree("top"), {{"hit.c", "  NAME\n"}, {"held.c", "NAME // velmir: allow\n"}, {"zero.o", std::string("NAME\0", 5)}});
+  const std::string shown = "top" + deepest.substr(in_tree("top").size());
+  const program_result result = host({"rules.ini", "top"});
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out, "top/a.c:1:1: warning: NAME,TEXT. Fix: FIX\n" + shown + "/hit.c:1:3: warning: NAME,TEXT. Fix: FIX\n");
+  EXPECT_EQ(result.exit_status, 1);
+}
+
+// A FIFO named on the command line waits for its writer, as cat does, and
+// is read to that writer's end; the writer here comes only once the host
+// has had time to open it, and gives up when no reader comes.
+TEST_F(HostRoad, AFifoNamedOnTheCommandLineWaitsForItsWriter) {
+  ASSERT_EQ(::mkfifo(in_tree("pipe").c_str(), 0600), 0);
+  const struct {
+    const char* name;
+    std::string written;
+    std::string out;
+    int exit_status;
+  } cases[] = {
+      {"a writer with a hit", "x\n  NAME\n", "pipe:2:3: warning: NAME,TEXT. Fix: FIX\n", 1},
+      {"a writer of nothing", "", "", 0},
+  };
+  for (const auto& c : cases) {
+    running_program started({HOST_PROGRAM, "rules.ini", "pipe"}, in_the_tree());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    int writer = -1;
+    // ENXIO while the FIFO has no reader.
+    soon([&] { return (writer = ::open(in_tree("pipe").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; });
+    if (writer >= 0) {
+      EXPECT_EQ(::write(writer, c.written.data(), c.written.size()), static_cast<ssize_t>(c.written.size()));
+      ::close(writer);
+    }
+    const program_result result = started.finish();
+    EXPECT_EQ(result.out, c.out) << c.name;
+    EXPECT_EQ(result.err, "") << c.name;
+    EXPECT_EQ(result.exit_status, c.exit_status) << c.name;
+  }
+}
+
 TEST_F(HostRoad, ParallelRunsGiveTheSameOutputAsOneAtATime) {
   for (int index = 0; index < 40; ++index) {
     std::string source(static_cast<std::size_t>(index % 7), '\n');
@@ -641,11 +708,74 @@ TEST_F(HostRoad, ASignalIgnoredOnEntryStaysIgnoredInTheHostAndItsScanners) {
 // host's two (itself and its watch for signals) leave room for fewer
 // scanners, or scanning threads, than asked for. The scanners that cannot
 // start wait for one to end; the threads that cannot start are done without.
+// A standard stream closed at start holds the null device while the host
+// runs, so that none of its own descriptors (the watch for signals, a
+// capture, a baseline being written) takes that number.
+TEST_F(HostRoad, StandardStreamsClosedAtStartHoldTheNullDevice) {
+  const std::string scanners = work / "scanners";
+  std::filesystem::create_directories(scanners);
+  write_file(in_tree("slow.c"), "mark " + scanners + "\nsleep 30000\n");
+  const struct {
+    const char* closing;
+    std::vector<int> closed;
+  } cases[] = {{">&-", {1}}, {"<&- 2>&-", {0, 2}}, {"<&- >&- 2>&-", {0, 1, 2}}};
+  for (const auto& c : cases) {
+    running_program started({"/bin/sh", "-c", std::string("exec \"$0\" \"$@\" ") + c.closing, HOST_PROGRAM,
+                             "--scanner", FAKE_SCANNER, "rules.ini", "slow.c"},
+                            in_the_tree());
+    ASSERT_TRUE(soon([&] { return !entries_of(scanners).empty(); })) << "no scanner ran";
+    for (const int stream : c.closed) {
+      std::error_code error;
+      const auto held = std::filesystem::read_symlink("/proc/" + std::to_string(started.pid()) + "/fd/" +
+                                                      std::to_string(stream), error);
+      EXPECT_EQ(held, "/dev/null") << c.closing << ": descriptor " << stream;
+    }
+    ::kill(started.pid(), SIGTERM);
+    started.finish();
+    for (const std::string& name : entries_of(scanners)) std::filesystem::remove(scanners + "/" + name);
+  }
+}
+
+// A closed output fails as one. An output whose reader has gone ends the
+// run quietly, cleaned up, as SIGPIPE ends grep; where SIGPIPE was ignored
+// at start, the failed write is an error.
+TEST_F(HostRoad, AClosedOutputFailsAndALostReaderEndsTheRunQuietly) {
+  for (int index = 0; index < 40; ++index) write_file(in_tree("src/f" + std::to_string(index) + ".c"), "NAME\n");
+  const struct {
+    const char* name;
+    const char* shell;  // runs the host, "$0" with "$@"
+    bool lost_reader;   // standard output: a pipe whose reader has gone
+    int exit_status, signal;
+    const char* err;
+  } cases[] = {
+      {"output closed", "exec \"$0\" \"$@\" >&-", false, 2, 0,
+       "velmir-host: cannot write the output: Bad file descriptor\n"},
+      {"reader gone", "exec \"$0\" \"$@\"", true, -1, SIGPIPE, ""},
+      {"reader gone, SIGPIPE ignored", "trap '' PIPE; exec \"$0\" \"$@\"", true, 2, 0,
+       "velmir-host: cannot write the output: Broken pipe\n"},
+  };
+  for (const auto& c : cases) {
+    int reader_gone[2] = {-1, -1};
+    run_options options = in_the_tree();
+    if (c.lost_reader) {
+      ASSERT_EQ(::pipe2(reader_gone, O_CLOEXEC), 0);
+      ::close(reader_gone[0]);
+      options.stdout_fd = reader_gone[1];
+    }
+    const program_result result = run_program({"/bin/sh", "-c", c.shell, HOST_PROGRAM, "rules.ini", "src"}, options);
+    if (c.lost_reader) ::close(reader_gone[1]);
+    EXPECT_EQ(result.exit_status, c.exit_status) << c.name;
+    EXPECT_EQ(result.signal, c.signal) << c.name;
+    EXPECT_EQ(result.err, c.err) << c.name;
+    EXPECT_TRUE(entries_of(tmp.path()).empty()) << c.name << ": the host left its private directory behind";
+  }
+}
+
 TEST_F(HostRoad, AProcessLimitSlowsParallelRunsButCutsNothingShort) {
   if (!can_run_as_nobody()) GTEST_SKIP() << "running as root, and " << setpriv_program << " is missing";
   for (int index = 0; index < 40; ++index) write_file(in_tree("src/f" + std::to_string(index) + ".c"), "NAME\n");
   const std::string expected = host({"--jobs", "1", "rules.ini", "src"}).out;
-  for (const std::vector<std::string>& road : {std::vector<std::string>{}, {"--scanner", SCANNER_PROGRAM}}) {
+  for (const std::vector<std::string>& road : {std::vector<std::string>{}, {"--scanner", for_nobody.of(SCANNER_PROGRAM)}}) {
     std::vector<std::string> arguments = road;
     arguments.insert(arguments.end(), {"--jobs", "8", "rules.ini", "src"});
     const program_result limited = host_as_nobody({"/usr/bin/prlimit", "--nproc=6", "--"}, arguments);

@@ -40,11 +40,16 @@ class HostProgram : public ::testing::Test {
   }
 
   // Runs the host as launched() does, as nobody when this is root (see
-  // as_nobody).
+  // as_nobody), from a place that nobody reaches, with its filter library
+  // beside it. A program among the arguments must be given by
+  // for_nobody.of().
   program_result host_as_nobody(const std::vector<std::string>& launcher, const std::vector<std::string>& arguments) {
     ::chmod(work.path().c_str(), 0755);
     ::chmod(tmp.path().c_str(), 0777);
-    program_result result = launched(launcher, HOST_PROGRAM, arguments, true);
+#ifdef FILTER_LIBRARY
+    for_nobody.of(FILTER_LIBRARY);
+#endif
+    program_result result = launched(launcher, for_nobody.of(HOST_PROGRAM), arguments, true);
     EXPECT_TRUE(entries_of(tmp.path()).empty()) << "the host left its private directory behind";
     return result;
   }
@@ -54,6 +59,7 @@ class HostProgram : public ::testing::Test {
 
   scratch_dir work;
   scratch_dir tmp;
+  nobodys_place for_nobody;
 };
 
 }  // namespace velmir::test

@@ -11,6 +11,7 @@
 
 #include "host_program_fixture.h"
 #include "sarif_check.h"
+#include "support/host_line_cases.h"
 
 namespace velmir::test {
 namespace {
@@ -135,6 +136,18 @@ TEST_F(HostRoads, ARuleFileThatDoesNotLoadEndsBothRoadsAlike) {
   std::filesystem::create_directories(in_tree("folder.ini"));
   for (const char* rules : {"missing.ini", "no-warnings.ini", "too-many.ini", "folder.ini"})
     expect_equal_roads({rules, "a.c", "missing.c"});
+}
+
+// The table that the Windows host's tests run too.
+TEST_F(HostRoads, LineEndsAndMarkersGiveTheSameReportOnEverySystem) {
+  write_file(in_tree("rules.ini"), host_line_rules);
+  for (const host_line_case& line_case : host_line_cases()) {
+    write_file(in_tree("m.c"), line_case.source);
+    const program_result result = expect_equal_roads({"rules.ini", "m.c"}, {"gnu"});
+    EXPECT_EQ(result.out, line_case.out) << line_case.name;
+    EXPECT_EQ(result.err, "") << line_case.name;
+    EXPECT_EQ(result.exit_status, line_case.exit_status) << line_case.name;
+  }
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "host/process/interrupt_guard.h"
@@ -16,6 +18,26 @@ namespace {
 
 using test::scratch_dir;
 using test::write_file;
+
+// TMPDIR, and with it where scratch folders are made, for a scope.
+class scoped_temporary_folder {
+ public:
+  explicit scoped_temporary_folder(const std::string& folder) {
+    if (const char* before = std::getenv("TMPDIR")) before_ = before;
+    ::setenv("TMPDIR", folder.c_str(), 1);
+  }
+  ~scoped_temporary_folder() {
+    if (before_)
+      ::setenv("TMPDIR", before_->c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
+  }
+  scoped_temporary_folder(const scoped_temporary_folder&) = delete;
+  scoped_temporary_folder& operator=(const scoped_temporary_folder&) = delete;
+
+ private:
+  std::optional<std::string> before_;
+};
 
 class SpawnedRoad : public ::testing::Test {
  protected:
@@ -214,6 +236,9 @@ TEST_F(SpawnedRoad, AnEndedScannerIsNotReapedWhileTheCleanupMayEndIt) {
 TEST_F(SpawnedRoad, AScannerThatDiesOfTheHostsInterruptEndsTheHostAsInterrupted) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::vector<std::string> sources = sources_with({"signal 2\n"});
+  // The child runs the test again from its start and dies before its
+  // scratch folder is removed: that folder is made inside this one's.
+  const scoped_temporary_folder child_folders(dir.path());
   EXPECT_EXIT(
       {
         if (interrupt_guard::start()) ::_exit(3);

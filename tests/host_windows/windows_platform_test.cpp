@@ -17,6 +17,7 @@
 #include "host/process/private_dir.h"
 #include "host/print/sarif_uri.h"
 #include "host/walk/source_walk.h"
+#include "support/host_line_cases.h"
 #include "support/rule_file.h"
 #include "support/scratch_dir.h"
 #include "support/windows_program_run.h"
@@ -200,6 +201,20 @@ TEST(WindowsHost, WritesABaselineThatTheNextRunReads) {
   const test::program_result ungated = host({});
   EXPECT_EQ(ungated.exit_status, 1) << ungated.err;
   EXPECT_NE(ungated.out.find("a.c:1:1: "), std::string::npos) << ungated.out;
+}
+
+// The Linux host's report of each, checked by its own tests: a reread of
+// the file for its markers must find the lines the scan found.
+TEST(WindowsHost, LineEndsAndMarkersGiveTheLinuxHostsReport) {
+  const scratch_dir dir;
+  dir.write("rules.ini", test::host_line_rules);
+  for (const test::host_line_case& line_case : test::host_line_cases()) {
+    dir.write("m.c", line_case.source);
+    const test::program_result result = test::run_program({"velmir-host.exe", "rules.ini", "m.c"}, {.folder = dir.path()});
+    EXPECT_EQ(result.out, line_case.out) << line_case.name;
+    EXPECT_EQ(result.err, "") << line_case.name;
+    EXPECT_EQ(result.exit_status, line_case.exit_status) << line_case.name;
+  }
 }
 
 }  // namespace

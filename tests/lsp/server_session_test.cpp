@@ -220,7 +220,8 @@ TEST(ServerSession, AScanThatRunsOutOfMemoryIsAnErrorForItsDocumentOnly) {
   // nobody reads the rules.
   ::chmod(dir.path().c_str(), 0755);
   ::chmod(rules.c_str(), 0644);
-  lsp_session server(as_nobody({"/bin/bash", "-c", "ulimit -v 200000 && exec \"$0\"", LSP_PROGRAM}));
+  nobodys_place place;
+  lsp_session server(as_nobody({"/bin/bash", "-c", "ulimit -v 200000 && exec \"$0\"", place.of(LSP_PROGRAM)}));
   initialize(server, {{"rules", rules}, {"debounceMs", 0}});
   std::string many_hits;
   for (int line = 0; line < 500000; ++line) many_hits += "strcpy(\n";
@@ -253,7 +254,8 @@ TEST(ServerSession, AVersionPastTheIntegerRangeIsRefused) {
 TEST(ServerSession, NoThreadForTheScansIsSaid) {
   if (!can_run_as_nobody()) GTEST_SKIP() << "cannot run as nobody";
   // nobody's one process is the server itself: its worker cannot start.
-  lsp_session server(as_nobody({"/bin/bash", "-c", "ulimit -u 1 && exec \"$0\"", LSP_PROGRAM}));
+  nobodys_place place;
+  lsp_session server(as_nobody({"/bin/bash", "-c", "ulimit -u 1 && exec \"$0\"", place.of(LSP_PROGRAM)}));
   EXPECT_EQ(server.wait_for_exit(), 1);
   EXPECT_NE(server.error_output().find("cannot start the thread that scans"), std::string::npos)
       << server.error_output();

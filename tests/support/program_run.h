@@ -47,6 +47,7 @@ struct run_options {
   std::vector<std::string> env{};    // NAME=VALUE, each in place of NAME in this process's environment
   std::string stdin_path = "/dev/null";
   std::string stdout_path{};         // standard output goes there, not read back; empty: captured
+  int stdout_fd = -1;                // standard output goes there, not read back; -1: as stdout_path says
   int stderr_fd = -1;                // standard error goes there, not read back; -1: captured
   std::string capture_folder{};      // holds the files "stdout" and "stderr"; empty: one of the run's own
   bool as_nobody = false;            // see as_nobody()
@@ -72,7 +73,10 @@ class running_program {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, options_.stdin_path.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (options_.stdout_fd >= 0)
+      posix_spawn_file_actions_adddup2(&actions, options_.stdout_fd, 1);
+    else
+      posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (options_.stderr_fd >= 0)
       posix_spawn_file_actions_adddup2(&actions, options_.stderr_fd, 2);
     else
@@ -131,7 +135,7 @@ class running_program {
     finished_ = true;
     if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-    if (options_.stdout_path.empty()) result.out = read_file(stdout_capture());
+    if (options_.stdout_path.empty() && options_.stdout_fd < 0) result.out = read_file(stdout_capture());
     if (options_.stderr_fd < 0) result.err = read_file(stderr_capture());
     return result;
   }

@@ -1,5 +1,7 @@
 // For a test that must not run as root: runs the calling test again, alone,
-// as nobody in a child process and judges it by that run. Use as
+// as nobody in a child process and judges it by that run. The test must
+// run no other program of the build: only the test program itself is
+// placed where nobody reaches it. Use as
 //   if (running_as_root()) return rerun_this_test_as_nobody();
 #pragma once
 
@@ -17,7 +19,8 @@ inline void rerun_this_test_as_nobody() {
   if (!can_run_as_nobody()) GTEST_SKIP() << "running as root, and " << setpriv_program << " is missing";
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
   const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  nobodys_place place;
+  const std::string self = place.of(std::filesystem::read_symlink("/proc/self/exe").string());
   // Where nobody may make the test's scratch folders.
   run_options options{.folder = "/", .env = {"TMPDIR=/tmp"}, .as_nobody = true};
   const program_result result = run_program({self, filter}, options);
