@@ -101,7 +101,8 @@ void write_report_lines(benchmark::State& state) {
   int null_device = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   descriptor_sink sink(null_device);
   output_stream out(sink);
-  report_line_writer writer("/usr/include/some/header.h", table, out);
+  const report_rules rules(table);
+  report_line_writer writer("/usr/include/some/header.h", rules, out);
   std::size_t line = 0;
   for (auto _ : state) {
     ++line;

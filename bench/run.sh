@@ -2,7 +2,8 @@
 # Measures velmir against its plain engine, rg -F -c, grep -F -c and cat on
 # the workload of bench/workload.sh: each whole process pinned to one core,
 # side by side in one run, and prints one table with the goals below it;
-# then velmir-host against rg on a whole tree (bench/tree.sh).
+# then velmir against cat of the same file (bench/against_cat.sh) and
+# velmir-host against rg on a whole tree (bench/tree.sh).
 # Usage: bench/run.sh [--smoke]    (--smoke: small data, seconds, for CI)
 # The tables also go to bench/work/results-MODE.md and results-tree-MODE.md.
 set -euo pipefail
@@ -147,6 +148,15 @@ done
   }
 ' < "$goals" >> "$table"
 
+# velmir against cat of the same file, alternating, on one core.
+cat_table=$work/results-cat-$mode.md
+if [[ $mode == smoke ]]; then
+  "$here/against_cat.sh" smoke "$velmir" "$data/corpus-1.c" 3 "$cpu" "$data/rules-50.ini" "$data/rules-500.ini" > "$cat_table"
+else
+  "$here/against_cat.sh" full "$velmir" "$data/corpus-100.c" 11 "$cpu" "$data/rules-50.ini" "$data/rules-4999.ini" \
+    > "$cat_table"
+fi
+
 # The host on a whole tree against rg on it, on all cores and on one.
 tree_table=$work/results-tree-$mode.md
 if [[ $mode == smoke ]]; then
@@ -155,5 +165,7 @@ else
   "$here/tree.sh" full "$build" "$data" "$outputs" /usr/include 3 50 4999 > "$tree_table"
 fi
 cat "$table"
+echo
+cat "$cat_table"
 echo
 cat "$tree_table"

@@ -64,7 +64,8 @@ std::string scan_as_program(const velmir::rule_table& table, const memory_file& 
   velmir::descriptor_sink sink(out.fd());
   velmir::output_stream stream(sink, buffer_size);
   const velmir::engine_set engines(table);
-  check(velmir::scan_source_file(source.path().c_str(), source.path().c_str(), engines, stream, block_size) ==
+  const velmir::report_rules rules(table);
+  check(velmir::scan_source_file(source.path().c_str(), source.path().c_str(), engines, rules, stream, block_size) ==
             velmir::scan_status::scanned,
         "the source scans");
   check(stream.flush(), "the output reaches a memory file");

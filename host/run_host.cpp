@@ -12,7 +12,7 @@
 #include "host/services/host_services.h"
 #include "host/road/in_process_road.h"
 #include "host/process/interrupt_guard.h"
-#include "host/print/message_printer.h"
+#include "host/print/report_outputs.h"
 #include "host/output_flush.h"
 #include "host/platform/file_access.h"
 #include "host/process/private_dir.h"
@@ -39,24 +39,6 @@ host_status scanner_problem(const std::string& scanner) {
   return std::nullopt;
 }
 
-bool colored(color_mode mode, std::FILE* stream) {
-  if (mode == color_mode::automatic) return platform::is_terminal(stream);
-  return mode == color_mode::always;
-}
-
-std::unique_ptr<message_printer> make_printer(const host_options& options, const rule_sections& sections) {
-  switch (options.format) {
-    case output_format::json: return make_json_printer(stdout);
-    case output_format::sarif:
-      return make_sarif_printer(stdout,
-                                {VELMIR_VERSION, options.sarif_category, uri_base_of_this_process(), stderr});
-    case output_format::html: return make_html_printer(stdout, {VELMIR_VERSION, &sections, stderr});
-    case output_format::gnu: break;
-  }
-  return make_gnu_printer({stdout, stderr, colored(options.color, stdout), colored(options.color, stderr),
-                           platform::is_terminal(stdout), platform::is_terminal(stderr)});
-}
-
 // What one RUN leaves behind must go back; that it was left is a fault.
 void reclaim_leftovers(host_context& context) {
   if (const int files = context.files.close_all())
@@ -72,10 +54,11 @@ struct run_totals {
   bool host_failed = false;
 };
 
-// Whether writing the message reaches the terminal that the progress line
-// is on: standard error, or standard output when that is a terminal too.
-bool shows_on_terminal(const posted_message& message, output_format format, bool out_is_terminal) {
-  return out_is_terminal || (format == output_format::gnu && message.type == posted_message::kind::text);
+// Whether writing the message may reach the terminal that the progress
+// line is on: standard error, where forms write plain texts, or standard
+// output when that is a terminal too.
+bool shows_on_terminal(const posted_message& message, bool out_is_terminal) {
+  return out_is_terminal || message.type == posted_message::kind::text;
 }
 
 // Velmir's own scanner, given its loaded rules, scans in the host's
@@ -97,18 +80,15 @@ std::unique_ptr<scan_road> make_road(const host_options& options, const velmir::
 // The walk's errors were reported already, and make the run no success.
 run_totals check_all(const host_options& options, const velmir::rule_run* rules,
                      const filter_library& filter, const walked_sources& walked,
-                     const std::vector<std::string>& keys, const private_dir& directory, hit_gate& gate) {
+                     const std::vector<std::string>& keys, const private_dir& directory, hit_gate& gate,
+                     report_outputs& outputs) {
   const std::vector<std::string>& sources = walked.files;
   run_totals totals;
   totals.host_failed = !walked.errors.empty();
   host_context context;
   // Ends before the context, whose captures it places.
   const std::unique_ptr<scan_road> road = make_road(options, rules, walked, directory, context.captures);
-  // The html form names each hit's section, which only the rule file knows.
-  const rule_sections sections =
-      options.format == output_format::html ? rule_sections::load(options.rules) : rule_sections();
-  const std::unique_ptr<message_printer> printer = make_printer(options, sections);
-  for (const host_error& walk_error : walked.errors) printer->note_host_error(walk_error);
+  for (const host_error& walk_error : walked.errors) outputs.note_host_error(walk_error);
   progress_line progress(stderr, platform::is_terminal(stderr), sources.size());
   const bool out_is_terminal = platform::is_terminal(stdout);
   context.drive_c = directory.drive_c();
@@ -119,7 +99,7 @@ run_totals check_all(const host_options& options, const velmir::rule_run* rules,
     for (const host_error& error : context.errors) {
       const host_error located(context.source + ": " + error.message());
       report_error(located);
-      printer->note_host_error(located);
+      outputs.note_host_error(located);
     }
     totals.host_failed = true;
     context.errors.clear();
@@ -129,8 +109,14 @@ run_totals check_all(const host_options& options, const velmir::rule_run* rules,
     report_run_errors();
     const std::string_view key = keys.empty() ? message.file : std::string_view(keys[context.current_run]);
     if (!gate.passes(message, key, context.errors)) return;
-    if (shows_on_terminal(message, options.format, out_is_terminal)) progress.erase();
-    printer->write(message);
+    if (shows_on_terminal(message, out_is_terminal)) progress.erase();
+    if (keys.empty()) {
+      outputs.write(message);
+    } else {
+      posted_message keyed = message;
+      keyed.key = key;
+      outputs.write(keyed);
+    }
     if (message.type == posted_message::kind::hit)
       ++totals.hits_reported;
     else
@@ -173,9 +159,13 @@ run_totals check_all(const host_options& options, const velmir::rule_run* rules,
   }
   progress.erase();
   if (!output_failed) {
-    printer->finish(totals.host_failed);
+    const host_status finished = outputs.finish(totals.host_failed);
     if (const host_status why = flush_both_outputs()) {
       report_error(*why);
+      totals.host_failed = true;
+    }
+    if (finished) {
+      report_error(*finished);
       totals.host_failed = true;
     }
   }
@@ -278,6 +268,7 @@ int run_host(const host_options& given) {
   const folder_listing listing = options.no_ignore ? folder_listing::plain : folder_listing::git_listing;
   std::vector<std::string> own_files = choice.value().files;
   own_files.insert(own_files.end(), {options.rules, options.baseline, options.write_baseline});
+  for (const output_target& target : options.outputs) own_files.push_back(target.path);
   walked_sources walked =
       walk_sources(options.paths, files_left_out_of_walks(own_files),
                    options.jobs, listing, in_process ? binary_test::by_scan : binary_test::by_walk);
@@ -292,7 +283,7 @@ int run_host(const host_options& given) {
 
   std::vector<std::string> keys;
   baseline_check::gone_file_test gone = [](std::string_view) { return false; };
-  if (options.shard || changes || gate.matches_baseline()) {
+  if (options.shard || changes || gate.matches_baseline() || outputs_need_keys(options)) {
     const result<std::string> top = changes ? result<std::string>(changes->root) : top_folder_for_keys();
     if (!top.ok()) {
       report_error(top.error());
@@ -305,8 +296,14 @@ int run_host(const host_options& given) {
                  std::string_view key) { return (!shard || in_shard(key, *shard)) && in_folders(key); };
   }
 
+  // After the walk, which must not find their temporary files.
+  const result<std::unique_ptr<report_outputs>> outputs = report_outputs::open(options);
+  if (!outputs.ok()) {
+    report_error(outputs.error());
+    return exit_trouble;
+  }
   run_totals totals = check_all(options, rules ? &*rules : nullptr, *filter.value(), walked, keys,
-                                *directory.value(), *made.value());
+                                *directory.value(), *made.value(), *outputs.value());
   if (const host_status why = directory.value()->remove()) {
     report_error(*why);
     totals.host_failed = true;

@@ -1,9 +1,11 @@
 #include "scanner/rule_run.h"
 
 #include <new>
+#include <utility>
 
 #include "scanner/engines/engine_set.h"
 #include "scanner/report/output_stream.h"
+#include "scanner/report/report_rules.h"
 #include "scanner/rules/rule_loader.h"
 #include "scanner/rules/rule_table.h"
 #include "scanner/source_scan.h"
@@ -11,19 +13,23 @@
 
 namespace velmir {
 
+// Whatever every scan needs of the rules is set up here, once per run.
 struct rule_run::loaded_rules {
+  explicit loaded_rules(rule_table loaded) : table(std::move(loaded)), engines(table), report(table) {}
+
   rule_table table;
-  engine_set engines{table};
+  engine_set engines;
+  report_rules report;
 };
 
 rule_run rule_run::load(const char* rules_path) {
   rule_run run;
   try {
-    auto rules = std::make_unique<loaded_rules>();
-    rules->table.reserve(rule_table_capacity);
-    const load_status status = load_rule_file(rules_path, rules->table);
+    rule_table table;
+    table.reserve(rule_table_capacity);
+    const load_status status = load_rule_file(rules_path, table);
     if (status == load_status::loaded) {
-      run.rules_ = std::move(rules);
+      run.rules_ = std::make_unique<loaded_rules>(std::move(table));
       return run;
     }
     std::string message;
@@ -46,7 +52,7 @@ scan_result rule_run::scan(const source& from, output_sink& sink, const scan_opt
   std::optional<output_stream> out;
   try {
     out.emplace(sink);
-    switch (scan_split(from, rules_->engines, *out, options)) {
+    switch (scan_split(from, rules_->engines, rules_->report, *out, options)) {
       case scan_status::scanned:
       case scan_status::write_failed:
         break;

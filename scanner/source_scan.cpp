@@ -21,46 +21,41 @@ std::size_t block_size_for(std::size_t file_size, std::size_t block_size) {
 }  // namespace
 
 scan_status scan_text_file(text_file& file, const char* report_name, const matcher* engine,
-                           const rule_table& table, output_stream& out, std::size_t source_size,
+                           const report_rules& rules, output_stream& out, std::size_t source_size,
                            std::size_t first_line, std::size_t block_size) {
-  report_line_writer writer(report_name, table, out);
-  line_blocks blocks(file, block_size_for(source_size, block_size), longest_name(table));
-  return scan_blocks(blocks, engine, writer, table, out, first_line);
+  report_line_writer writer(report_name, rules, out);
+  line_blocks blocks(file, block_size_for(source_size, block_size), rules.longest_name());
+  return scan_blocks(blocks, engine, writer, rules, out, first_line);
 }
 
 scan_status scan_source_file(const char* path, const char* report_name, const engine_set& engines,
-                             output_stream& out, std::size_t block_size) {
+                             const report_rules& rules, output_stream& out, std::size_t block_size) {
   auto file = text_file::open(path);
   if (!file) return scan_status::cannot_open;
-  return scan_text_file(*file, report_name, engines.for_source(file->size_hint()), engines.table(), out,
+  return scan_text_file(*file, report_name, engines.for_source(file->size_hint()), rules, out,
                         file->size_hint(), 1, block_size);
 }
 
-std::size_t longest_name(const rule_table& table) {
-  std::size_t longest = 0;
-  for (const rule_entry& entry : table) longest = std::max(longest, entry.name.size());
-  return longest;
-}
-
 scan_status scan_blocks(line_blocks& blocks, const matcher* engine, report_line_writer& writer,
-                        const rule_table& table, const output_stream& out, std::size_t first_line) {
-  long_line_hits pieces(table, writer);
+                        const report_rules& rules, const output_stream& out, std::size_t first_line) {
+  long_line_hits pieces(rules.table(), writer);
   std::size_t next_line = first_line;
   std::string_view block;
   read_status status;
   while ((status = blocks.next(block)) == read_status::more) {
+    counted_lines counted;
     if (engine) {
       writer.set_first_line(next_line);
       if (!blocks.first_line_continued() && !blocks.last_line_goes_on()) {
-        engine->scan(block, writer);
+        counted = engine->scan(block, writer);
       } else {
         pieces.begin_block(blocks.repeated(), blocks.first_line_offset());
-        engine->scan(block, pieces);
+        counted = engine->scan(block, pieces);
         if (!blocks.last_line_goes_on() && !out.failed()) pieces.release();
       }
       if (out.failed()) return scan_status::write_failed;
     }
-    next_line += count_lines(block) - (blocks.last_line_goes_on() ? 1 : 0);
+    next_line += count_lines(block, counted.offset, counted.newlines) - (blocks.last_line_goes_on() ? 1 : 0);
   }
   return status == read_status::error ? scan_status::read_failed : scan_status::scanned;
 }
@@ -68,12 +63,12 @@ scan_status scan_blocks(line_blocks& blocks, const matcher* engine, report_line_
 // The bytes are in memory already, so they make one block; they are copied
 // only when text mode changes them.
 scan_status scan_source_bytes(const char* name, std::string_view bytes, const engine_set& engines,
-                              output_stream& out) {
-  return scan_source_bytes(name, bytes, engines.for_source(bytes.size()), engines.table(), out);
+                              const report_rules& rules, output_stream& out) {
+  return scan_source_bytes(name, bytes, engines.for_source(bytes.size()), rules, out);
 }
 
 scan_status scan_source_bytes(const char* name, std::string_view bytes, const matcher* engine,
-                              const rule_table& table, output_stream& out, std::size_t first_line) {
+                              const report_rules& rules, output_stream& out, std::size_t first_line) {
   if (!engine) return scan_status::scanned;
   std::string changed;
   std::string_view text = bytes;
@@ -82,7 +77,7 @@ scan_status scan_source_bytes(const char* name, std::string_view bytes, const ma
     apply_text_mode(changed, 0);
     text = changed;
   }
-  report_line_writer writer(name, table, out);
+  report_line_writer writer(name, rules, out);
   writer.set_first_line(first_line);
   engine->scan(text, writer);
   return out.failed() ? scan_status::write_failed : scan_status::scanned;

@@ -11,7 +11,7 @@
 #include "scanner/input/text_file.h"
 #include "scanner/report/output_stream.h"
 #include "scanner/report/report_line_writer.h"
-#include "scanner/rules/rule_table.h"
+#include "scanner/report/report_rules.h"
 
 namespace velmir {
 
@@ -21,33 +21,30 @@ inline constexpr std::size_t default_block_size = 1 << 20;
 
 // The report names the file `report_name`.
 scan_status scan_source_file(const char* path, const char* report_name, const engine_set& engines,
-                             output_stream& out, std::size_t block_size = default_block_size);
+                             const report_rules& rules, output_stream& out, std::size_t block_size = default_block_size);
 
 // The scan of a text file opened already, part of a source of
 // `source_size` bytes, with `engine` (null when there is nothing to search
 // for); its report line numbers count from `first_line`.
 scan_status scan_text_file(text_file& file, const char* report_name, const matcher* engine,
-                           const rule_table& table, output_stream& out, std::size_t source_size,
+                           const report_rules& rules, output_stream& out, std::size_t source_size,
                            std::size_t first_line = 1, std::size_t block_size = default_block_size);
-
-// How far the pieces of a long line overlap for the names of `table`.
-std::size_t longest_name(const rule_table& table);
 
 // The walk of scan_source_file over blocks it has set up: each block to
 // `engine` (null when there is nothing to search for), its hits to `writer`,
 // which writes to `out`; stops once `out` has failed. `blocks` overlap their
-// pieces of a long line by longest_name(table). The first block begins
+// pieces of a long line by rules.longest_name(). The first block begins
 // line `first_line`.
 scan_status scan_blocks(line_blocks& blocks, const matcher* engine, report_line_writer& writer,
-                        const rule_table& table, const output_stream& out, std::size_t first_line = 1);
+                        const report_rules& rules, const output_stream& out, std::size_t first_line = 1);
 
 // The bytes of a source in memory, read as a text file is read; `name`
 // stands for its path in the report.
 scan_status scan_source_bytes(const char* name, std::string_view bytes, const engine_set& engines,
-                              output_stream& out);
+                              const report_rules& rules, output_stream& out);
 // The same with `engine` (null when there is nothing to search for), its
 // line numbers counted from `first_line`: of a part of a source too.
 scan_status scan_source_bytes(const char* name, std::string_view bytes, const matcher* engine,
-                              const rule_table& table, output_stream& out, std::size_t first_line = 1);
+                              const report_rules& rules, output_stream& out, std::size_t first_line = 1);
 
 }  // namespace velmir

@@ -36,12 +36,13 @@ mkdir -p "$logs"
 
 # Runs a test program under memcheck, split into one shard per core; every
 # program that it starts runs under memcheck as well, with a log of its own
-# (but git, which is not ours to check).
+# (but git and the tests' Python readers of reports, which are not ours to
+# check).
 valgrind_tests() {
   local binary="$1" filter="$2" shard pids=() status=0
   for ((shard = 0; shard < jobs; shard++)); do
     GTEST_TOTAL_SHARDS="$jobs" GTEST_SHARD_INDEX="$shard" \
-      valgrind --tool=memcheck --trace-children=yes --trace-children-skip="*/git,*/git-*" \
+      valgrind --tool=memcheck --trace-children=yes --trace-children-skip="*/git,*/git-*,*/python3*" \
         --child-silent-after-fork=yes --vgdb=no \
         --leak-check=full --show-leak-kinds=definite,indirect,possible \
         --errors-for-leak-kinds=definite,indirect,possible \
@@ -145,6 +146,7 @@ host_suites+='|FileTable|GnuPrinter|HostContextScope|HostOwnFolder|HostRoads?|Ho
 host_suites+='|InProcessRoad|InterruptGuard|JsonPrinter|PrivateDir|ProgramPlaces|ProgressLine|RuleCheck|SarifPrinter'
 host_suites+='|ScanPipeline|SourceWalk|HostGate|HostGit|HostGitDiff|HostGitWalk|HostGitWalkRun|HostSarif'
 host_suites+='|HostRoadRun|HostSuppressions|Baseline|HitLineText|SourceLines|SourceReread'
+host_suites+='|HostForms|GithubPrinter|JunitPrinter|CheckstylePrinter'
 lsp_suites='ServerSession|DocumentHits|FileUri|FrameReader|TextPositions|LanguageServer'
 if cmake -S . -B build-tsan -DVELMIR_SANITIZE=thread -DBUILD_TESTING=ON >/dev/null &&
     cmake --build build-tsan -j"$jobs" --target velmir_host_unit_tests velmir_host_program_tests scanner_tests \

@@ -18,7 +18,7 @@ result<baseline_entries> read_baseline(const std::string& path);
 host_status check_baseline_target(const std::string& path, const std::string& rules);
 
 // Writes to a temporary file in the same folder, syncs it to the disk and
-// renames it over path.
+// renames it over path (host/process/replacing_file.h).
 host_status write_baseline(const std::string& path, const baseline_entries& entries);
 
 }  // namespace velmir::host

@@ -4,20 +4,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <optional>
 
 #include "host/walk/shard.h"
 
 namespace velmir::host {
 namespace {
-
-std::optional<output_format> format_named(const std::string& name) {
-  if (name == "gnu") return output_format::gnu;
-  if (name == "json") return output_format::json;
-  if (name == "sarif") return output_format::sarif;
-  if (name == "html") return output_format::html;
-  return std::nullopt;
-}
 
 std::optional<color_mode> color_named(const std::string& name) {
   if (name == "auto") return color_mode::automatic;
@@ -52,6 +45,7 @@ enum option_code : int {
   code_summary,
   code_report_unused_allows,
   code_list_rules,
+  code_output,
 };
 
 const ::option long_options[] = {
@@ -70,6 +64,7 @@ const ::option long_options[] = {
     {"report-unused-allows", no_argument, nullptr, code_report_unused_allows},
     {"rules", required_argument, nullptr, 'r'},
     {"list-rules", no_argument, nullptr, code_list_rules},
+    {"output", required_argument, nullptr, code_output},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, code_version},
     {nullptr, 0, nullptr, 0},
@@ -120,21 +115,50 @@ std::string& path_option(int code, host_options& options) {
   }
 }
 
+// FORMAT:FILE, cut at the first ":" so that FILE may hold more (C:\\out.xml).
+std::optional<usage_error> take_output(const std::string& value, host_options& options) {
+  const std::size_t colon = value.find(':');
+  if (colon == std::string::npos)
+    return usage_error{"--output must be FORMAT:FILE, such as sarif:velmir.sarif, not \"" + value + "\""};
+  const std::optional<output_format> format = format_named(std::string_view(value).substr(0, colon));
+  if (!format)
+    return usage_error{"--output's FORMAT must be " + format_names_listed() + ", not \"" + value.substr(0, colon) +
+                       "\""};
+  const std::string path = value.substr(colon + 1);
+  if (path.empty()) return usage_error{"--output " + value + " needs a file"};
+  for (const output_target& earlier : options.outputs)
+    if (earlier.path == path) return usage_error{"--output names " + path + " twice"};
+  options.outputs.push_back({*format, path});
+  return std::nullopt;
+}
+
+std::optional<usage_error> take_shard(const std::string& value, host_options& options) {
+  if (value == "auto") {
+    const result<shard_choice> shard = shard_of_ci(std::getenv("CI_NODE_INDEX"), std::getenv("CI_NODE_TOTAL"));
+    if (!shard.ok()) return usage_error{shard.error().message()};
+    options.shard = shard.value();
+    return std::nullopt;
+  }
+  if (const std::optional<shard_choice> shard = shard_named(value)) {
+    options.shard = *shard;
+    return std::nullopt;
+  }
+  return usage_error{"--shard must be K/N with 1 <= K <= N, such as 2/4, or auto, not \"" + value + "\""};
+}
+
 std::optional<usage_error> take_value(int code, const std::string& value, host_options& options) {
   switch (code) {
     case code_format:
-      return take_named(format_named(value), options.format, code, "gnu, json, sarif or html", value);
+      return take_named(format_named(value), options.format, code, format_names_listed(), value);
+    case code_output:
+      return take_output(value, options);
     case code_color:
       return take_named(color_named(value), options.color, code, "auto, always or never", value);
     case code_jobs:
       return take_named(jobs_named(value), options.jobs, code,
                         "a number from 1 to " + std::to_string(max_jobs), value);
     case code_shard:
-      if (const std::optional<shard_choice> shard = shard_named(value)) {
-        options.shard = *shard;
-        return std::nullopt;
-      }
-      return usage_error{"--shard must be K/N with 1 <= K <= N, such as 2/4, not \"" + value + "\""};
+      return take_shard(value, options);
     case code_diff:
       if (value.empty()) return usage_error{"--diff needs a revision"};
       options.diff_base = value;
@@ -152,6 +176,16 @@ std::optional<usage_error> take_value(int code, const std::string& value, host_o
       path_option(code, options) = value;
       return std::nullopt;
   }
+}
+
+// A report written over a file the run reads or writes would lose it.
+parsed_command_line refuse_overwrites(host_options options) {
+  std::vector<const std::string*> own{&options.rules, &options.baseline, &options.write_baseline};
+  for (const std::string& choice : options.rule_choices) own.push_back(&choice);
+  for (const output_target& target : options.outputs)
+    for (const std::string* file : own)
+      if (target.path == *file) return usage_error{"--output would write over " + target.path};
+  return options;
 }
 
 }  // namespace
@@ -174,6 +208,7 @@ parsed_command_line parse_command_line(const std::vector<std::string>& arguments
   ::optind = 0;
   ::opterr = 0;
   host_options options;
+  bool format_given = false;
   std::vector<std::string> positional;
   for (;;) {
     // The argument getopt_long works on; arguments keep their order.
@@ -209,23 +244,38 @@ parsed_command_line parse_command_line(const std::vector<std::string>& arguments
         return usage_error{(is_ambiguous(option) ? "ambiguous option " : "unknown option ") + option};
       }
       default:
+        if (code == code_format) format_given = true;
         if (auto error = take_value(code, ::optarg, options)) return *error;
     }
   }
   // Behind "--" every argument is a path.
   for (int index = ::optind; index < argc; ++index) positional.push_back(words[index]);
 
-  if (!options.sarif_category.empty() && options.format != output_format::sarif)
-    return usage_error{"--sarif-category needs --format sarif"};
+  // Standard output takes one form.
+  const auto to_standard_output = std::find_if(options.outputs.begin(), options.outputs.end(),
+                                               [](const output_target& target) { return target.path == standard_output_name; });
+  if (to_standard_output != options.outputs.end()) {
+    if (format_given && to_standard_output->format != options.format)
+      return usage_error{"--format and --output FORMAT:" + std::string(standard_output_name) +
+                         " name two forms for standard output"};
+    options.format = to_standard_output->format;
+    options.outputs.erase(to_standard_output);
+  }
+  const bool sarif_written =
+      options.format == output_format::sarif ||
+      std::any_of(options.outputs.begin(), options.outputs.end(),
+                  [](const output_target& target) { return target.format == output_format::sarif; });
+  if (!options.sarif_category.empty() && !sarif_written)
+    return usage_error{"--sarif-category needs --format sarif or --output sarif:FILE"};
   if (!options.rule_choices.empty()) {
     if (positional.empty()) return usage_error{"missing PATH to check"};
     options.paths = std::move(positional);
-    return options;
+    return refuse_overwrites(std::move(options));
   }
   if (positional.empty()) return usage_error{"missing RULES and PATH"};
   options.rules = positional.front();
   options.paths.assign(positional.begin() + 1, positional.end());
-  return options;
+  return refuse_overwrites(std::move(options));
 }
 
 std::string usage_text() {
@@ -242,9 +292,12 @@ std::string usage_text() {
          "  -r, --rules NAME|FILE     check against this rule pack (see --list-rules) or\n"
          "                            rule file; repeat it to join several, in order\n"
          "  --list-rules              list the installed rule packs\n"
-         "  --format gnu|json|sarif|html\n"
-         "                            output form (default gnu); html is one page with\n"
-         "                            the hits' lines, a filter and totals\n"
+         "  --format FORM             the form of standard output (default gnu): gnu,\n"
+         "                            json, sarif, github, gitlab, checkstyle, junit or\n"
+         "                            html (one page with the hits' lines, a filter and\n"
+         "                            totals)\n"
+         "  --output FORM:FILE        also write the form FORM to FILE (\"-\": standard\n"
+         "                            output); may be given more than once\n"
          "  --color auto|always|never colour the gnu form (default auto: on a terminal)\n"
          "  --jobs N                  scans run ahead at most (default: one per core)\n"
          "  --scanner PATH            start this scanner for each file (default: scan\n"
@@ -252,7 +305,8 @@ std::string usage_text() {
          "  --filter PATH             the filter library (default: libvelmirdl.so beside\n"
          "                            the host, or the installed one)\n"
          "  --no-ignore               walk folders whole, not just what git lists in them\n"
-         "  --shard K/N               check only the K-th of N parts of the files (for CI)\n"
+         "  --shard K/N|auto          check only the K-th of N parts of the files (CI);\n"
+         "                            auto: GitLab's CI_NODE_INDEX/CI_NODE_TOTAL\n"
          "  --diff REV                report only hits on lines added or changed since the\n"
          "                            git revision REV\n"
          "  --sarif-category NAME     the SARIF run's category (automationDetails.id\n"
@@ -273,7 +327,8 @@ std::string usage_text() {
          "in double quotes (velmir: allow \"strcpy(\" \"gets(\"), with \\\" for a quote.\n"
          "\n"
          "Exit status: 0 no hits left to report, 1 hits, 2 the scanner reported a\n"
-         "problem, a baseline could not be read or written, or the host failed.\n";
+         "problem, a baseline or an output file could not be read or written, or the\n"
+         "host failed.\n";
 }
 
 }  // namespace velmir::host

@@ -9,15 +9,25 @@
 #include <variant>
 #include <vector>
 
+#include "host/options/output_forms.h"
 #include "host/walk/shard.h"
 
 namespace velmir::host {
 
-enum class output_format { gnu, json, sarif, html };
 enum class color_mode { automatic, always, never };
 
+// --output FORMAT:FILE; FILE "-" is standard output.
+struct output_target {
+  output_format format;
+  std::string path;
+  bool operator==(const output_target&) const = default;
+};
+
+inline constexpr std::string_view standard_output_name = "-";
+
 struct host_options {
-  output_format format = output_format::gnu;
+  output_format format = output_format::gnu;  // of standard output
+  std::vector<output_target> outputs;          // the files of --output, in the order given
   color_mode color = color_mode::automatic;
   std::string scanner;  // empty: velmir's own scanner, in this process
   std::string filter;   // empty: the default, see program_places.h

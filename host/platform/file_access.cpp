@@ -127,6 +127,8 @@ std::error_code give_mode_of(const std::string& path, int fd) {
   return ::fchmod(fd, mode) == 0 ? std::error_code() : last_error();
 }
 
+std::FILE* stream_of(int fd) { return ::fdopen(fd, "wb"); }
+
 std::error_code sync_file(int fd) { return ::fsync(fd) == 0 ? std::error_code() : last_error(); }
 
 std::optional<std::string> sync_folder(const std::string& folder) {

@@ -84,6 +84,8 @@ int create_temporary(std::string& name);
 // Gives the open file fd the mode that a file at path has, or that a new
 // one there would get (POSIX systems; Windows files take their folder's).
 std::error_code give_mode_of(const std::string& path, int fd);
+// A stream that writes to fd in binary and owns it; null with errno set.
+std::FILE* stream_of(int fd);
 // The file's bytes on the disk.
 std::error_code sync_file(int fd);
 // The folder's entries on the disk, so that a rename in it is (what could

@@ -165,6 +165,8 @@ int create_temporary(std::string& name) {
 
 std::error_code give_mode_of(const std::string&, int) { return {}; }
 
+std::FILE* stream_of(int fd) { return ::_fdopen(fd, "wb"); }
+
 std::error_code sync_file(int fd) {
   return ::_commit(fd) == 0 ? std::error_code() : std::error_code(errno, std::generic_category());
 }

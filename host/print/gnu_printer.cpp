@@ -24,7 +24,7 @@ class gnu_printer final : public message_printer {
       write_text(message);
   }
 
-  void finish(bool) override {}
+  host_status finish(bool) override { return std::nullopt; }
 
  private:
   void write_hit(const posted_message& hit) {
@@ -41,6 +41,7 @@ class gnu_printer final : public message_printer {
   }
 
   void write_text(const posted_message& message) {
+    if (streams_.err == nullptr) return;
     // The hits before it must show first where both streams share a terminal.
     std::fflush(streams_.out);
     const std::string file_shown = shown(message.file, streams_.terminal_err);

@@ -164,7 +164,7 @@ class html_printer final : public message_printer {
     std::fwrite(page_.data(), 1, page_.size(), out_);
   }
 
-  void finish(bool host_failed) override {
+  host_status finish(bool host_failed) override {
     count_file_done();
     page_.clear();
     if (hits_ == 0) page_ += "<p class=\"note\">No hits.</p>\n";
@@ -189,6 +189,7 @@ class html_printer final : public message_printer {
     page_ += html_page_script;
     page_ += "</body>\n</html>\n";
     std::fwrite(page_.data(), 1, page_.size(), out_);
+    return std::nullopt;
   }
 
  private:

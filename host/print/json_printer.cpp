@@ -26,7 +26,7 @@ class json_printer final : public message_printer {
     std::fprintf(out_, "%s\n", text.c_str());
   }
 
-  void finish(bool) override {}
+  host_status finish(bool) override { return std::nullopt; }
 
  private:
   std::FILE* out_;

@@ -35,4 +35,10 @@ std::string_view rule_sections::section_of(std::string_view hit_text) const {
   return named == by_name_.end() ? std::string_view() : named->second;
 }
 
+std::string rule_sections::qualified_name(std::string_view hit_text) const {
+  std::string name = "velmir.";
+  if (const std::string_view section = section_of(hit_text); !section.empty()) name.append(section).append(".");
+  return name.append(split_rule_text(hit_text).id);
+}
+
 }  // namespace velmir::host

@@ -19,6 +19,9 @@ class rule_sections {
 
   // Such as "APIS"; empty when no rule has the text's name.
   std::string_view section_of(std::string_view hit_text) const;
+  // The rule's full name for the XML forms: "velmir.SECTION.NAME", or
+  // "velmir.NAME" where the section is unknown.
+  std::string qualified_name(std::string_view hit_text) const;
 
  private:
   std::unordered_map<std::string, std::string_view> by_text_;

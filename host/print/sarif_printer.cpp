@@ -87,7 +87,7 @@ class sarif_printer final : public message_printer {
     add_notification({{"level", "error"}, {"message", {{"text", error.message()}}}});
   }
 
-  void finish(bool host_failed) override {
+  host_status finish(bool host_failed) override {
     if (left_out_ > 0) {
       const std::string text = "the log holds the first " + std::to_string(max_results) + " of " +
                                std::to_string(max_results + left_out_) +
@@ -95,9 +95,10 @@ class sarif_printer final : public message_printer {
       add_notification({{"level", "warning"}, {"message", {{"text", text}}}});
       warnings_.push_back(text);
     }
-    for (const std::string& warning : warnings_)
-      std::fprintf(settings_.err, "velmir-host: warning: %s\n",
-                   shown(warning, platform::is_terminal(settings_.err)).c_str());
+    if (settings_.err != nullptr)
+      for (const std::string& warning : warnings_)
+        std::fprintf(settings_.err, "velmir-host: warning: %s\n",
+                     shown(warning, platform::is_terminal(settings_.err)).c_str());
     const bool successful = !any_error_ && !host_failed;
     json driver = {{"name", "velmir"}, {"version", settings_.tool_version}, {"rules", json::array()}};
     for (const sarif_rule& rule : rules_.rules()) driver["rules"].push_back(rule_object(rule));
@@ -108,6 +109,7 @@ class sarif_printer final : public message_printer {
                  "\"toolExecutionNotifications\":[%s]}]\n",
                  successful ? "true" : "false", notifications_.c_str());
     std::fputs("  }]\n}\n", out_);
+    return std::nullopt;
   }
 
  private:

@@ -20,7 +20,7 @@ namespace {
 // the one that ends the host.
 std::recursive_mutex guard_lock;
 std::string watched_directory;
-std::string watched_file;
+std::set<std::string> watched_files;
 std::set<pid_t> watched_children;
 
 bool started = false;
@@ -76,7 +76,7 @@ void clean_up_for_good() {
   guard_lock.lock();
   for (pid_t child : watched_children) ::kill(child, SIGTERM);
   if (!watched_directory.empty()) remove_tree(watched_directory);
-  if (!watched_file.empty()) ::unlink(watched_file.c_str());
+  for (const std::string& path : watched_files) ::unlink(path.c_str());
 }
 
 host_status start() {
@@ -120,8 +120,8 @@ std::unique_lock<std::recursive_mutex> hold() { return std::unique_lock<std::rec
 
 void watch_directory(const std::string& path) { watched_directory = path; }
 void forget_directory() { watched_directory.clear(); }
-void watch_file(const std::string& path) { watched_file = path; }
-void forget_file() { watched_file.clear(); }
+void watch_file(const std::string& path) { watched_files.insert(path); }
+void forget_file(const std::string& path) { watched_files.erase(path); }
 void watch_child(pid_t child) { watched_children.insert(child); }
 void forget_child(pid_t child) { watched_children.erase(child); }
 

@@ -32,9 +32,10 @@ std::unique_lock<std::recursive_mutex> hold();
 // Under hold(): what the cleanup removes and ends.
 void watch_directory(const std::string& path);
 void forget_directory();
-// A temporary file beside the user's files, such as a baseline being written.
+// The temporary files beside the user's files, such as a baseline or a
+// report being written.
 void watch_file(const std::string& path);
-void forget_file();
+void forget_file(const std::string& path);
 void watch_child(pid_t child);
 void forget_child(pid_t child);
 

@@ -15,7 +15,7 @@ namespace {
 // may be given up while its maker still holds the lock.
 std::recursive_mutex guard_lock;
 std::string watched_directory;
-std::string watched_file;
+std::set<std::string> watched_files;
 std::set<pid_t> watched_children;
 
 bool started = false;
@@ -63,7 +63,7 @@ void clean_up_for_good() {
     }
   }
   if (!watched_directory.empty()) remove_tree(watched_directory);
-  if (!watched_file.empty()) platform::remove_file(watched_file);
+  for (const std::string& path : watched_files) platform::remove_file(path);
 }
 
 // No signal tells of a pipe's lost reader: the failed write is reported.
@@ -80,8 +80,8 @@ std::unique_lock<std::recursive_mutex> hold() { return std::unique_lock<std::rec
 
 void watch_directory(const std::string& path) { watched_directory = path; }
 void forget_directory() { watched_directory.clear(); }
-void watch_file(const std::string& path) { watched_file = path; }
-void forget_file() { watched_file.clear(); }
+void watch_file(const std::string& path) { watched_files.insert(path); }
+void forget_file(const std::string& path) { watched_files.erase(path); }
 void watch_child(pid_t child) { watched_children.insert(child); }
 void forget_child(pid_t child) { watched_children.erase(child); }
 

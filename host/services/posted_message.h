@@ -17,6 +17,9 @@ struct posted_message {
   // A hit's message with the "~" and all behind it, where the filter's text
   // ends at one; empty where the text is whole.
   std::string_view whole_text = {};
+  // The file's path relative to the top of the work tree, "/" between names
+  // (host/walk/file_keys.h); empty when the run needs no keys.
+  std::string_view key = {};
 
   // The rule's name, description and fix, as the scanner wrote them.
   std::string_view whole() const { return whole_text.empty() ? text : whole_text; }

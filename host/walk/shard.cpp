@@ -1,6 +1,7 @@
 #include "host/walk/shard.h"
 
 #include <charconv>
+#include <string>
 
 namespace velmir::host {
 namespace {
@@ -39,6 +40,22 @@ std::optional<shard_choice> shard_named(std::string_view text) {
   const std::optional<std::uint32_t> count = number_in(text.substr(slash + 1));
   if (!index || !count || *index < 1 || *index > *count) return std::nullopt;
   return shard_choice{*index, *count};
+}
+
+result<shard_choice> shard_of_ci(const char* index, const char* total) {
+  if (total == nullptr) return host_error("--shard auto needs CI_NODE_TOTAL, as GitLab's jobs have it");
+  const std::optional<std::uint32_t> count = number_in(total);
+  if (!count || *count < 1)
+    return host_error("--shard auto: CI_NODE_TOTAL must be a number from 1, not \"" + std::string(total) + "\"");
+  if (index == nullptr) {
+    if (*count == 1) return shard_choice{1, 1};
+    return host_error("--shard auto: CI_NODE_TOTAL is " + std::string(total) + " but CI_NODE_INDEX is not set");
+  }
+  const std::optional<std::uint32_t> number = number_in(index);
+  if (!number || *number < 1 || *number > *count)
+    return host_error("--shard auto: CI_NODE_INDEX must be a number from 1 to CI_NODE_TOTAL (" + std::string(total) +
+                      "), not \"" + std::string(index) + "\"");
+  return shard_choice{*number, *count};
 }
 
 bool in_shard(std::string_view key, shard_choice shard) {

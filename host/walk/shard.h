@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "host/error/host_error.h"
+
 namespace velmir::host {
 
 struct shard_choice {
@@ -15,6 +17,11 @@ struct shard_choice {
 
 // "K/N" with 1 <= K <= N; nothing for anything else.
 std::optional<shard_choice> shard_named(std::string_view text);
+
+// --shard auto: the shard that GitLab's parallel jobs name, from the values
+// of CI_NODE_INDEX and CI_NODE_TOTAL (null when unset). Both count from 1;
+// a job that is not parallel has no CI_NODE_INDEX and a CI_NODE_TOTAL of 1.
+result<shard_choice> shard_of_ci(const char* index, const char* total);
 
 // Whether the file of this key (its path relative to the top of the work
 // tree, "/" between names) falls in the shard: by a hash of the key that

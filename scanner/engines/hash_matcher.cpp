@@ -38,23 +38,13 @@ std::uint64_t load_word(const unsigned char* at, std::size_t available) {
   return word;
 }
 
-std::uint64_t hash_of(std::uint64_t key) { return key * 0x9E3779B97F4A7C15u; }
-
-// The top `64 - shift` bits of a hash.
-std::uint32_t top_bits(std::uint64_t hash, unsigned shift) { return static_cast<std::uint32_t>(hash >> shift); }
-
-// A filter of 2^16 bits fits the first-level cache and keeps the positions
-// that get past it few even for thousands of names.
-constexpr unsigned filter_shift = 64 - 16;
-
-bool in_filter(const std::vector<std::uint64_t>& filter, std::uint64_t hash, unsigned shift) {
-  std::uint32_t bit = top_bits(hash, shift);
-  return filter[bit / 64] >> (bit % 64) & 1;
-}
-
-void add_to_filter(std::vector<std::uint64_t>& filter, std::uint64_t hash, unsigned shift) {
-  std::uint32_t bit = top_bits(hash, shift);
-  filter[bit / 64] |= std::uint64_t{1} << (bit % 64);
+// Whether the bytes of `a` and `b` from the eighth to `size` agree; size > 8.
+bool same_tail(const unsigned char* a, const unsigned char* b, std::size_t size) {
+  for (std::size_t at = word_bytes; at < size; at += word_bytes) {
+    const std::size_t from = std::min(at, size - word_bytes);  // the last word may overlap the one before
+    if (load_word(a + from, word_bytes) != load_word(b + from, word_bytes)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -70,22 +60,14 @@ hash_matcher::hash_matcher(const rule_table& table, std::size_t held_hits)
   for (std::size_t width = 1; width <= word_bytes; ++width) {
     if (!by_width[width].empty()) add_class(width, by_width[width]);
   }
-  for (const width_class& keyed : classes_) {
-    if (keyed.width < 4) prefilters_.push_back({keyed.key_mask, keyed.filter_shift, keyed.filter});
+  // The coarse first look: each class of short names by all their bytes,
+  // all other names together by their first four.
+  for (std::size_t width = 1; width < 4; ++width) {
+    if (!by_width[width].empty()) add_prefilter(width, by_width[width]);
   }
   std::vector<std::uint32_t> long_names = by_width[4];
   long_names.insert(long_names.end(), by_width[word_bytes].begin(), by_width[word_bytes].end());
-  if (!long_names.empty()) {
-    prefilter& by_four = prefilters_.emplace_back();
-    by_four.key_mask = first_bytes_mask(4);
-    by_four.shift = filter_shift;
-    by_four.filter.assign((std::size_t{1} << (64 - filter_shift)) / 64, 0);
-    for (std::uint32_t literal : long_names) {
-      std::string_view name = literals_.name(literal);
-      std::uint64_t key = load_word(reinterpret_cast<const unsigned char*>(name.data()), 4) & by_four.key_mask;
-      add_to_filter(by_four.filter, hash_of(key), by_four.shift);
-    }
-  }
+  if (!long_names.empty()) add_prefilter(4, long_names);
   for (unsigned byte = 0; byte < 256; ++byte) {
     hit_may_follow_[byte] = !literals_.letter_test_drops_all(static_cast<unsigned char>(byte));
     if (hit_may_follow_[byte] && is_ascii_letter(static_cast<unsigned char>(byte))) {
@@ -95,25 +77,31 @@ hash_matcher::hash_matcher(const rule_table& table, std::size_t held_hits)
   cover_first_bytes();
 }
 
+void hash_matcher::add_prefilter(std::size_t width, const std::vector<std::uint32_t>& literals) {
+  coarse_filter& added = prefilters_.emplace_back(first_bytes_mask(width));
+  for (std::uint32_t literal : literals) {
+    const std::string_view name = literals_.name(literal);
+    added.add(load_word(reinterpret_cast<const unsigned char*>(name.data()), std::min(name.size(), width)));
+  }
+}
+
 void hash_matcher::add_class(std::size_t width, const std::vector<std::uint32_t>& literals) {
-  // Keys of fewer than 16 bits need no more filter bits than keys; the
-  // buckets, about two per name, stay small to build.
-  unsigned filter_bits = std::min(static_cast<unsigned>(8 * width), 64 - filter_shift);
-  unsigned bucket_bits = std::min(filter_bits, static_cast<unsigned>(std::bit_width(literals.size())) + 1);
+  // About two buckets per name: small to build, and mostly of one name each.
+  unsigned bucket_bits =
+      std::min(static_cast<unsigned>(8 * width), static_cast<unsigned>(std::bit_width(literals.size())) + 1);
   width_class& added = classes_.emplace_back();
   added.width = width;
   added.key_mask = first_bytes_mask(width);
-  added.filter_shift = 64 - filter_bits;
   added.bucket_shift = 64 - bucket_bits;
   std::size_t buckets = std::size_t{1} << bucket_bits;
-  added.filter.assign(std::max<std::size_t>((std::size_t{1} << filter_bits) / 64, 1), 0);
   added.bucket_start.assign(buckets + 1, 0);
   auto head_of = [&](std::uint32_t literal) {
     std::string_view name = literals_.name(literal);
     return load_word(reinterpret_cast<const unsigned char*>(name.data()), name.size()) & first_bytes_mask(name.size());
   };
+  auto bucket_of = [&](std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> added.bucket_shift); };
   for (std::uint32_t literal : literals) {
-    ++added.bucket_start[top_bits(hash_of(head_of(literal) & added.key_mask), added.bucket_shift) + 1];
+    ++added.bucket_start[bucket_of(key_hash(head_of(literal) & added.key_mask)) + 1];
   }
   for (std::size_t bucket = 0; bucket < buckets; ++bucket) {
     added.bucket_start[bucket + 1] += added.bucket_start[bucket];
@@ -123,10 +111,10 @@ void hash_matcher::add_class(std::size_t width, const std::vector<std::uint32_t>
   for (std::uint32_t literal : literals) {
     std::string_view name = literals_.name(literal);
     std::uint64_t head = head_of(literal);
-    std::uint64_t hash = hash_of(head & added.key_mask);
-    std::uint32_t bucket = top_bits(hash, added.bucket_shift);
-    add_to_filter(added.filter, hash, added.filter_shift);
-    added.candidates[next[bucket]++] = {head, first_bytes_mask(name.size()), name_bytes_.size(), literal};
+    std::uint64_t hash = key_hash(head & added.key_mask);
+    added.filter.add(hash);
+    added.candidates[next[bucket_of(hash)]++] = {head, first_bytes_mask(name.size()), name_bytes_.size(),
+                                                 name.size(), literal};
     name_bytes_.append(name);
   }
 }
@@ -159,15 +147,15 @@ void hash_matcher::cover_first_bytes() {
 }
 
 template <class Visit>
-bool hash_matcher::visit_hits_at(std::string_view text, std::size_t at, Visit& visit) const {
+inline bool hash_matcher::visit_hits_at(std::string_view text, std::size_t at, Visit& visit) const {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   std::size_t left = text.size() - at;
   std::uint64_t word = load_word(bytes + at, left);
   for (const width_class& keyed : classes_) {
-    if (left < keyed.width) break;
-    std::uint64_t hash = hash_of(word & keyed.key_mask);
-    if (in_filter(keyed.filter, hash, keyed.filter_shift) &&
-        !visit_bucket(keyed, top_bits(hash, keyed.bucket_shift), word, text, at, visit)) {
+    if (left < keyed.width) break;  // nor any wider class
+    std::uint64_t hash = key_hash(word & keyed.key_mask);
+    if (keyed.filter.may_hold(hash) &&
+        !visit_bucket(keyed, static_cast<std::uint32_t>(hash >> keyed.bucket_shift), word, text, at, visit)) {
       return false;
     }
   }
@@ -178,16 +166,12 @@ template <class Visit>
 bool hash_matcher::visit_bucket(const width_class& keyed, std::uint32_t bucket, std::uint64_t word,
                                 std::string_view text, std::size_t at, Visit& visit) const {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* names = reinterpret_cast<const unsigned char*>(name_bytes_.data());
   std::size_t left = text.size() - at;
   for (std::uint32_t i = keyed.bucket_start[bucket]; i < keyed.bucket_start[bucket + 1]; ++i) {
     const candidate& named = keyed.candidates[i];
-    if ((word & named.head_mask) != named.head) continue;
-    std::size_t size = literals_.name(named.literal).size();
-    if (size > left) continue;
-    if (size > word_bytes && std::memcmp(bytes + at + word_bytes, name_bytes_.data() + named.offset + word_bytes,
-                                         size - word_bytes) != 0) {
-      continue;
-    }
+    if ((word & named.head_mask) != named.head || named.size > left) continue;
+    if (named.size > word_bytes && !same_tail(bytes + at, names + named.offset, named.size)) continue;
     if (at > 0 && literals_.letter_test_drops(named.literal, bytes[at - 1])) continue;
     if (!visit(named.literal, at)) return false;
   }
@@ -197,35 +181,44 @@ bool hash_matcher::visit_bucket(const width_class& keyed, std::uint32_t bucket, 
 template <class Visit>
 bool hash_matcher::for_each_hit(std::string_view text, std::size_t from, Visit&& visit) const {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
   std::size_t at = from;
-  if (at == 0 && !text.empty()) {
+  if (at == 0 && size > 0) {
     if (may_begin_at(bytes, 0) && !visit_hits_at(text, 0, visit)) return false;
     at = 1;
   }
   position_filter positions(letters_hits_may_follow_, first_byte_cover_);
-  for (; at + 64 <= text.size(); at += 64) {
-    std::uint64_t candidates = positions.candidates_of_64(bytes + at);
-    // Through the filters without a branch per position: the outcome of
-    // each is as good as random, and a wrong guess costs more than the test.
-    std::uint64_t passed = 0;
-    for (const prefilter& keyed : prefilters_) {
+  for (; at + 64 <= size; at += 64) {
+    const std::uint64_t candidates = positions.candidates_of_64(bytes + at);
+    // Through the coarse filters without a branch per position: the outcome
+    // of each is as good as random, and a wrong guess costs more than the
+    // test.
+    std::uint64_t coarse = 0;
+    for (const coarse_filter& keyed : prefilters_) {
       for (std::uint64_t bits = candidates; bits != 0; bits &= bits - 1) {
-        auto offset = static_cast<unsigned>(std::countr_zero(bits));
-        std::uint64_t key = load_word(bytes + at + offset, text.size() - at - offset) & keyed.key_mask;
-        passed |= std::uint64_t{in_filter(keyed.filter, hash_of(key), keyed.shift)} << offset;
+        const auto offset = static_cast<unsigned>(std::countr_zero(bits));
+        const std::uint64_t word = load_word(bytes + at + offset, size - at - offset);
+        coarse |= keyed.may_hold(word) << offset;
       }
     }
-    for (; passed != 0; passed &= passed - 1) {
-      if (!visit_hits_at(text, at + static_cast<std::size_t>(std::countr_zero(passed)), visit)) return false;
+    for (; coarse != 0; coarse &= coarse - 1) {
+      if (!visit_hits_at(text, at + static_cast<std::size_t>(std::countr_zero(coarse)), visit)) return false;
     }
   }
-  for (; at < text.size(); ++at) {
+  for (; at < size; ++at) {
     if (may_begin_at(bytes, at) && !visit_hits_at(text, at, visit)) return false;
   }
   return true;
 }
 
-bool hash_matcher::scan_window(std::string_view window, std::size_t first_line, hit_sink& sink) const {
+counted_lines hash_matcher::scan(std::string_view block, hit_sink& sink) const {
+  counted_lines counted;
+  scan_window(block, 0, sink, counted);
+  return counted;
+}
+
+bool hash_matcher::scan_window(std::string_view window, std::size_t first_line, hit_sink& sink,
+                               counted_lines& counted) const {
   // Per call, so that several threads can scan at once.
   hit_line_locator locator(literals_);
   locator.begin(window, first_line, sink);
@@ -243,6 +236,7 @@ bool hash_matcher::scan_window(std::string_view window, std::size_t first_line, 
     if (!scan_crowded_line(window, line, sink)) return false;
     from = line.next_start;
   }
+  counted = locator.counted();
   return locator.finish();
 }
 

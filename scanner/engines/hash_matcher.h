@@ -1,7 +1,9 @@
 // A multi-name search that is cheap to build: a position is only looked at
 // where a hit could be kept (not right behind a letter) and where some name
-// begins with its byte; such a position is looked up by its first bytes in
-// hashed tables of the names, and the few names found there are compared
+// begins with its byte; then only where a coarse filter of the names' first
+// bytes (key_filter.h) lets it through; then only for each class of names
+// whose own, finer filter may hold its first bytes (as many as the class is
+// keyed by). Only there are the names of that class's bucket compared
 // whole. Building it takes microseconds.
 #pragma once
 
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "scanner/engines/hit_line_locator.h"
+#include "scanner/engines/key_filter.h"
 #include "scanner/engines/line_hits.h"
 #include "scanner/engines/literal_set.h"
 #include "scanner/engines/matcher.h"
@@ -27,11 +30,14 @@ class hash_matcher final : public matcher {
   // through in several passes instead.
   explicit hash_matcher(const rule_table& table, std::size_t held_hits = max_held_hits);
 
-  void scan(std::string_view block, hit_sink& sink) const override { scan_window(block, 0, sink); }
+  counted_lines scan(std::string_view block, hit_sink& sink) const override;
 
   // Like scan, with the lines of `window` numbered from `first_line`. False
   // when the sink stopped it.
-  bool scan_window(std::string_view window, std::size_t first_line, hit_sink& sink) const;
+  bool scan_window(std::string_view window, std::size_t first_line, hit_sink& sink) const {
+    counted_lines counted;
+    return scan_window(window, first_line, sink, counted);
+  }
 
  private:
   // A name as its bucket holds it: up to eight bytes are compared as one
@@ -40,6 +46,7 @@ class hash_matcher final : public matcher {
     std::uint64_t head;       // the first eight bytes, as far as the name goes
     std::uint64_t head_mask;  // the bytes of `head` that belong to the name
     std::size_t offset;       // of the name in name_bytes_
+    std::size_t size;
     std::uint32_t literal;
   };
   // The names keyed by their first `width` bytes: those of 1 to 3 bytes by
@@ -47,21 +54,12 @@ class hash_matcher final : public matcher {
   struct width_class {
     std::size_t width;
     std::uint64_t key_mask;  // selects the first `width` bytes of an 8-byte load
-    unsigned filter_shift;   // bring the hash down to the filter's size
-    unsigned bucket_shift;   // and to the number of buckets
-    std::vector<std::uint64_t> filter;  // one bit per bucket: any name there
+    unsigned bucket_shift;   // brings the hash down to the number of buckets
+    key_filter filter;
     std::vector<std::uint32_t> bucket_start;
     std::vector<candidate> candidates;  // by bucket
   };
-
-  // A first, coarser look: one filter for the names of 4 bytes or more, by
-  // their first 4 bytes, and the filters of the shorter names' classes.
-  struct prefilter {
-    std::uint64_t key_mask;
-    unsigned shift;
-    std::vector<std::uint64_t> filter;
-  };
-
+  void add_prefilter(std::size_t width, const std::vector<std::uint32_t>& literals);
   void add_class(std::size_t width, const std::vector<std::uint32_t>& literals);
   void cover_first_bytes();
   bool may_begin_at(const unsigned char* text, std::size_t at) const {
@@ -73,17 +71,20 @@ class hash_matcher final : public matcher {
   template <class Visit>
   bool for_each_hit(std::string_view text, std::size_t from, Visit&& visit) const;
   template <class Visit>
-  bool visit_hits_at(std::string_view text, std::size_t at, Visit& visit) const;
-  // The rarer second step: the names of one bucket, compared whole.
+  [[gnu::always_inline]] bool visit_hits_at(std::string_view text, std::size_t at, Visit& visit) const;
+  // The rarer last step: the names of one bucket, compared whole.
   template <class Visit>
   [[gnu::noinline]] bool visit_bucket(const width_class& keyed, std::uint32_t bucket, std::uint64_t word,
                                       std::string_view text, std::size_t at, Visit& visit) const;
+  bool scan_window(std::string_view window, std::size_t first_line, hit_sink& sink, counted_lines& counted) const;
   bool scan_crowded_line(std::string_view window, const hit_line_locator::line& line, hit_sink& sink) const;
 
   literal_set literals_;
   std::string name_bytes_;  // every name once, side by side, for the compare
   std::vector<width_class> classes_;
-  std::vector<prefilter> prefilters_;
+  // The first, coarser look: one filter for the names of 4 bytes or more,
+  // by their first 4 bytes, and one for each class of shorter names.
+  std::vector<coarse_filter> prefilters_;
   std::array<bool, 256> hit_may_follow_{};  // by byte: may the letter test keep a hit right behind it
   std::array<bool, 256> begins_name_{};
   // A few ranges of bytes, each as its first byte and its width less one,

@@ -10,7 +10,7 @@ namespace velmir {
 void hit_line_locator::begin(std::string_view window, std::size_t first_line, hit_sink& sink) {
   window_ = window;
   sink_ = &sink;
-  window_has_zero_byte_ = window.find('\0') != std::string_view::npos;
+  first_line_ = first_line;
   line_index_ = first_line;
   set_line(0);
 }
@@ -18,8 +18,8 @@ void hit_line_locator::begin(std::string_view window, std::size_t first_line, hi
 void hit_line_locator::set_line(std::size_t start) {
   line_start_ = start;
   line_end_ = std::min(window_.find('\n', start), window_.size());
-  searched_end_ = line_end_;
-  if (window_has_zero_byte_) searched_end_ = std::min(window_.substr(0, line_end_).find('\0', start), line_end_);
+  // Only the lines with hits are looked through for a byte 0, not the window.
+  searched_end_ = std::min(window_.substr(0, line_end_).find('\0', start), line_end_);
 }
 
 bool hit_line_locator::enter_line_of(std::size_t start) {

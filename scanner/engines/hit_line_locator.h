@@ -33,6 +33,8 @@ class hit_line_locator {
   bool finish();
 
   std::size_t held() const { return hits_.size(); }
+  // The lines counted so far: up to the start of the last hit's line.
+  counted_lines counted() const { return {line_start_, line_index_ - first_line_}; }
 
   // The line of the last hit, to be searched another way: its held hits are
   // dropped and no later hit may fall in it.
@@ -51,7 +53,7 @@ class hit_line_locator {
   line_hits hits_;
   std::string_view window_;
   hit_sink* sink_ = nullptr;
-  bool window_has_zero_byte_ = false;
+  std::size_t first_line_ = 0;
   std::size_t line_index_ = 0;
   std::size_t line_start_ = 0;
   std::size_t line_end_ = 0;      // where the line's '\n' stands, or the window's end

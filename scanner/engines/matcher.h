@@ -30,6 +30,15 @@ class hit_sink {
   virtual bool on_hit(std::size_t line, std::size_t entry, std::size_t column) = 0;
 };
 
+// How far a scan counted the lines of its block on its way: the block's
+// first `offset` bytes hold `newlines` bytes '\n', and a line begins at
+// `offset`. Whoever numbers the lines of the next block counts on from
+// there rather than walk the whole block again.
+struct counted_lines {
+  std::size_t offset = 0;
+  std::size_t newlines = 0;
+};
+
 class matcher {
  public:
   virtual ~matcher() = default;
@@ -37,8 +46,9 @@ class matcher {
   // the file; it holds no byte 13 and no byte 26. A line's searched text ends
   // at its first byte 0. Hits arrive in report order: by line, then entry
   // index, then column. Once built, a matcher is only read: several threads
-  // may scan with it at once.
-  virtual void scan(std::string_view block, hit_sink& sink) const = 0;
+  // may scan with it at once. What it gives back is of no use once the sink
+  // has stopped it.
+  virtual counted_lines scan(std::string_view block, hit_sink& sink) const = 0;
 };
 
 }  // namespace velmir

@@ -10,7 +10,8 @@ namespace velmir {
 class plain_matcher final : public matcher {
  public:
   explicit plain_matcher(const rule_table& table) : table_(table) {}
-  void scan(std::string_view block, hit_sink& sink) const override;
+  // Counts nothing for its caller: it is the reference, not the fast road.
+  counted_lines scan(std::string_view block, hit_sink& sink) const override;
 
  private:
   const rule_table& table_;

@@ -115,15 +115,14 @@ struct vectorscan_matcher::scan_call {
   std::string ended;                 // a window that does not end a line, with a '\n' behind it
 };
 
-void vectorscan_matcher::scan(std::string_view block, hit_sink& sink) const {
+counted_lines vectorscan_matcher::scan(std::string_view block, hit_sink& sink) const {
   hs_scratch_t* copied = nullptr;
   if (scratch_ && hs_clone_scratch(scratch_.get(), &copied) != HS_SUCCESS) {
     // No room for a copy: the hash engine, which needs none, takes the block.
-    fallback().scan_window(block, 0, sink);
-    return;
+    return fallback().scan(block, sink);
   }
   scan_call call{scratch_ptr(copied), {}, hit_line_locator(literals_), {}};
-  std::size_t first_line = 0;
+  counted_lines counted;  // the lines before the window being scanned
   while (!block.empty()) {
     std::string_view window = block;
     if (window.size() > window_) {
@@ -132,21 +131,25 @@ void vectorscan_matcher::scan(std::string_view block, hit_sink& sink) const {
         // A single line longer than one call can take.
         std::size_t end = block.find('\n');
         std::string_view line = block.substr(0, end == std::string_view::npos ? end : end + 1);
-        if (!fallback().scan_window(line, first_line, sink)) return;
+        if (!fallback().scan_window(line, counted.newlines, sink)) return counted;
         block.remove_prefix(line.size());
-        ++first_line;
+        if (end != std::string_view::npos) counted = {counted.offset + line.size(), counted.newlines + 1};
         continue;
       }
       window = block.substr(0, cut + 1);
     }
-    if (!scan_window(window, first_line, sink, call)) return;
+    counted_lines in_window;
+    if (!scan_window(window, counted.newlines, sink, call, in_window)) return counted;
     block.remove_prefix(window.size());
-    if (!block.empty()) first_line += count_byte(window, '\n');
+    if (block.empty()) return {counted.offset + in_window.offset, counted.newlines + in_window.newlines};
+    counted = {counted.offset + window.size(), counted.newlines + count_byte(window, '\n')};
   }
+  return counted;
 }
 
 bool vectorscan_matcher::scan_window(std::string_view window, std::size_t first_line, hit_sink& sink,
-                                     scan_call& call) const {
+                                     scan_call& call, counted_lines& counted) const {
+  counted = {};
   std::vector<std::uint64_t>& found = call.found;
   found.clear();
   // The library (5.4.9 here) now and then misses a match that ends at the
@@ -171,6 +174,7 @@ bool vectorscan_matcher::scan_window(std::string_view window, std::size_t first_
   call.locator.begin(window, first_line, sink);
   for (std::uint64_t hit : found)
     if (!call.locator.add(static_cast<std::size_t>(hit >> 32), static_cast<std::uint32_t>(hit))) return false;
+  counted = call.locator.counted();
   return call.locator.finish();
 }
 

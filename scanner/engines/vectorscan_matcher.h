@@ -39,7 +39,7 @@ class vectorscan_matcher final : public matcher {
                                                    std::size_t window = max_scan_window,
                                                    std::size_t held_hits = max_held_hits);
 
-  void scan(std::string_view block, hit_sink& sink) const override;
+  counted_lines scan(std::string_view block, hit_sink& sink) const override;
 
  private:
   struct free_database {
@@ -60,8 +60,9 @@ class vectorscan_matcher final : public matcher {
 
   struct scan_call;  // what one call of scan works with
 
-  // False when the sink stopped it.
-  bool scan_window(std::string_view window, std::size_t first_line, hit_sink& sink, scan_call& call) const;
+  // False when the sink stopped it; `counted` as scan gives it, of the window.
+  bool scan_window(std::string_view window, std::size_t first_line, hit_sink& sink, scan_call& call,
+                   counted_lines& counted) const;
   // Adds the hits of the one-byte names to found; false when they are more
   // than can be held.
   bool find_one_byte_names(std::string_view window, std::vector<std::uint64_t>& found) const;

@@ -23,4 +23,12 @@ inline byte_vector load_vector(const void* at) {
   return loaded;
 }
 
+// Whether any lane is true.
+inline bool any_lane(lane_vector lanes) {
+  unsigned long long halves[2];
+  static_assert(sizeof halves == sizeof lanes);
+  std::memcpy(halves, &lanes, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
+}
+
 }  // namespace velmir

@@ -71,8 +71,8 @@ read_status line_blocks::next(std::string_view& block) {
   return block.empty() ? read_status::end : read_status::more;
 }
 
-std::size_t count_lines(std::string_view block) {
-  std::size_t lines = count_byte(block, '\n');
+std::size_t count_lines(std::string_view block, std::size_t from, std::size_t newlines_before) {
+  std::size_t lines = newlines_before + count_byte(block.substr(from), '\n');
   return block.empty() || block.back() == '\n' ? lines : lines + 1;
 }
 

@@ -55,7 +55,8 @@ class line_blocks {
   std::size_t line_offset_ = 0;
 };
 
-// The number of lines in a block as line_blocks gives it out.
-std::size_t count_lines(std::string_view block);
+// The number of lines in a block as line_blocks gives it out, of which
+// `newlines_before` end before byte `from`, where a line begins.
+std::size_t count_lines(std::string_view block, std::size_t from = 0, std::size_t newlines_before = 0);
 
 }  // namespace velmir

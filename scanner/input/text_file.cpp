@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include "scanner/input/byte_count.h"
 #include "scanner/input/platform_io.h"
 #include "scanner/input/system_io.h"
 
@@ -16,12 +17,16 @@ constexpr char end_of_file_mark = 26;
 }  // namespace
 
 bool apply_text_mode(std::string& text, std::size_t from) {
+  // Sources rarely hold either byte, so one walk over the bytes mostly
+  // finds out that there is nothing to do.
+  const std::size_t first = find_either_byte(std::string_view(text).substr(from), carriage_return, end_of_file_mark);
+  if (first == std::string_view::npos) return false;
+  from += first;
   bool ended = false;
   if (const void* mark = std::memchr(text.data() + from, end_of_file_mark, text.size() - from)) {
     text.resize(static_cast<const char*>(mark) - text.data());
     ended = true;
   }
-  // Sources rarely hold a byte 13, so memchr finds out fast that none is there.
   if (const void* first_cr = std::memchr(text.data() + from, carriage_return, text.size() - from)) {
     auto begin = text.begin() + (static_cast<const char*>(first_cr) - text.data());
     text.erase(std::remove(begin, text.end(), carriage_return), text.end());

@@ -8,19 +8,16 @@
 
 #include <cstddef>
 #include <string>
-#include <vector>
 
 #include "scanner/engines/matcher.h"
 #include "scanner/report/output_stream.h"
-#include "scanner/rules/rule_table.h"
+#include "scanner/report/report_rules.h"
 
 namespace velmir {
 
-inline constexpr const char* fallback_fix = "Unknown";
-
 class report_line_writer final : public hit_sink {
  public:
-  report_line_writer(const char* path, const rule_table& table, output_stream& out);
+  report_line_writer(const char* path, const report_rules& rules, output_stream& out);
 
   // Line number of the first line of the block being scanned, from 1.
   void set_first_line(std::size_t line_number) { first_line_ = line_number; }
@@ -29,12 +26,9 @@ class report_line_writer final : public hit_sink {
   bool on_hit(std::size_t line, std::size_t entry, std::size_t column) override;
 
  private:
-  const std::string& message_of(std::size_t entry);
-
   output_stream& out_;
-  const rule_table& table_;
-  std::string prefix_;                // "=FILE~"
-  std::vector<std::string> messages_;  // per entry "~NAME,TEXT. Fix: FIX" and the line end, once used
+  const report_rules& rules_;
+  std::string prefix_;  // "=FILE~"
   std::size_t first_line_ = 1;
 };
 

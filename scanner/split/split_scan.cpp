@@ -27,7 +27,7 @@ struct split_job {
   std::size_t piece_count;
   std::size_t piece_size;
   const matcher* engine;
-  const rule_table& table;
+  const report_rules& rules;
   piece_queue& queue;
 };
 
@@ -40,11 +40,11 @@ std::unique_ptr<chunk_reader> chunks_of(const split_job& job, std::size_t piece)
 scan_status scan_part(const split_job& job, const piece_bounds& bounds, std::size_t first_line, output_stream& out) {
   const std::size_t length = bounds.end - bounds.begin;
   if (job.fd < 0) {
-    return scan_source_bytes(job.from.path(), job.from.bytes()->substr(bounds.begin, length), job.engine, job.table,
+    return scan_source_bytes(job.from.path(), job.from.bytes()->substr(bounds.begin, length), job.engine, job.rules,
                              out, first_line);
   }
   text_file file = text_file::part_of(job.fd, job.source_size, bounds.begin, length);
-  return scan_text_file(file, job.from.report_name(), job.engine, job.table, out, job.source_size, first_line);
+  return scan_text_file(file, job.from.report_name(), job.engine, job.rules, out, job.source_size, first_line);
 }
 
 piece_end scan_piece(const split_job& job, std::size_t piece) {
@@ -109,14 +109,14 @@ scan_status split(const split_job& job, int threads) {
   throw std::bad_alloc();
 }
 
-scan_status split(const source& from, int fd, std::size_t size, const matcher* engine, const rule_table& table,
+scan_status split(const source& from, int fd, std::size_t size, const matcher* engine, const report_rules& rules,
                   output_stream& out, const scan_options& options) {
   const std::size_t piece_count = (size + options.piece_size - 1) / options.piece_size;
   const auto threads = static_cast<std::size_t>(options.threads);
   // Twice the threads: a thread that finished its piece ahead of its turn
   // goes on with another.
   piece_queue queue(out, piece_count, 2 * threads, options.held_bytes);
-  const split_job job{from, fd, size, piece_count, options.piece_size, engine, table, queue};
+  const split_job job{from, fd, size, piece_count, options.piece_size, engine, rules, queue};
   return split(job, static_cast<int>(std::min(threads, piece_count)));
 }
 
@@ -130,46 +130,46 @@ using engine_for_size = std::function<const matcher*(std::size_t source_size)>;
 // or deleted during the scan still gives its old content whole, as it does
 // to one thread.
 scan_status scan_file(const source& from, text_file& file, const engine_for_size& engine_for,
-                      const rule_table& table, output_stream& out, const scan_options& options) {
+                      const report_rules& rules, output_stream& out, const scan_options& options) {
   // Only a regular file has a size; anything else is read as it comes.
   const std::size_t size = file.size_hint();
   const matcher* engine = engine_for(size);
   if (!worth_splitting(size, options))
-    return scan_text_file(file, from.report_name(), engine, table, out, size);
-  return split(from, file.descriptor(), size, engine, table, out, options);
+    return scan_text_file(file, from.report_name(), engine, rules, out, size);
+  return split(from, file.descriptor(), size, engine, rules, out, options);
 }
 
-scan_status scan_split(const source& from, const engine_for_size& engine_for, const rule_table& table,
+scan_status scan_split(const source& from, const engine_for_size& engine_for, const report_rules& rules,
                        output_stream& out, const scan_options& options) {
   if (from.descriptor() >= 0) {
     auto file = text_file::read_on({from.descriptor(), *from.bytes(), from.stop_descriptor()});
     if (!file) return scan_status::read_failed;
-    return scan_file(from, *file, engine_for, table, out, options);
+    return scan_file(from, *file, engine_for, rules, out, options);
   }
   if (from.bytes()) {
     const std::string_view bytes = *from.bytes();
     const matcher* engine = engine_for(bytes.size());
     if (!worth_splitting(bytes.size(), options))
-      return scan_source_bytes(from.path(), bytes, engine, table, out);
-    return split(from, -1, bytes.size(), engine, table, out, options);
+      return scan_source_bytes(from.path(), bytes, engine, rules, out);
+    return split(from, -1, bytes.size(), engine, rules, out, options);
   }
   auto file = text_file::open(from.path());
   if (!file) return scan_status::cannot_open;
-  return scan_file(from, *file, engine_for, table, out, options);
+  return scan_file(from, *file, engine_for, rules, out, options);
 }
 
 }  // namespace
 
-scan_status scan_split(const source& from, const engine_set& engines, output_stream& out,
+scan_status scan_split(const source& from, const engine_set& engines, const report_rules& rules, output_stream& out,
                        const scan_options& options) {
   return scan_split(
-      from, [&](std::size_t size) { return engines.for_source(size); }, engines.table(), out, options);
+      from, [&](std::size_t size) { return engines.for_source(size); }, rules, out, options);
 }
 
-scan_status scan_split(const source& from, const matcher* engine, const rule_table& table, output_stream& out,
+scan_status scan_split(const source& from, const matcher* engine, const report_rules& rules, output_stream& out,
                        const scan_options& options) {
   return scan_split(
-      from, [engine](std::size_t) { return engine; }, table, out, options);
+      from, [engine](std::size_t) { return engine; }, rules, out, options);
 }
 
 }  // namespace velmir

@@ -7,8 +7,8 @@
 #include "scanner/engines/engine_set.h"
 #include "scanner/engines/matcher.h"
 #include "scanner/report/output_stream.h"
+#include "scanner/report/report_rules.h"
 #include "scanner/rule_run.h"
-#include "scanner/rules/rule_table.h"
 #include "scanner/source_scan.h"
 
 namespace velmir {
@@ -18,12 +18,12 @@ namespace velmir {
 // regular file are read by position from its start, so its bytes read
 // already must be its first. Throws
 // std::bad_alloc, after the bytes found before, when memory runs out.
-scan_status scan_split(const source& from, const engine_set& engines, output_stream& out,
+scan_status scan_split(const source& from, const engine_set& engines, const report_rules& rules, output_stream& out,
                        const scan_options& options);
 
 // The same with `engine` (null when there is nothing to search for)
 // whatever the source's size.
-scan_status scan_split(const source& from, const matcher* engine, const rule_table& table, output_stream& out,
+scan_status scan_split(const source& from, const matcher* engine, const report_rules& rules, output_stream& out,
                        const scan_options& options);
 
 }  // namespace velmir

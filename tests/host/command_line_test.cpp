@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 
 namespace velmir::host {
@@ -57,9 +58,8 @@ TEST(CommandLine, TheGateOptions) {
 }
 
 TEST(CommandLine, EachFormAndColorByName) {
-  EXPECT_EQ(options_of({"--format", "json", "r", "p"}).format, output_format::json);
-  EXPECT_EQ(options_of({"--format", "html", "r", "p"}).format, output_format::html);
-  EXPECT_EQ(options_of({"--format", "gnu", "r", "p"}).format, output_format::gnu);
+  for (const output_form_name& form : output_form_names)
+    EXPECT_EQ(options_of({"--format", std::string(form.name), "r", "p"}).format, form.format) << form.name;
   EXPECT_EQ(options_of({"--color", "always", "r", "p"}).color, color_mode::always);
   EXPECT_EQ(options_of({"--color", "auto", "r", "p"}).color, color_mode::automatic);
   EXPECT_EQ(options_of({"--jobs", "256", "r", "p"}).jobs, 256);
@@ -77,6 +77,54 @@ TEST(CommandLine, TheOptionsForCi) {
   EXPECT_FALSE(plain.shard);
   EXPECT_FALSE(plain.diff_base);
   EXPECT_EQ(options_of({"--shard", "1/1", "r", "p"}).shard->count, 1u);
+}
+
+TEST(CommandLine, OutputsInTheOrderGivenAndStandardOutputsFormFromEither) {
+  const host_options options =
+      options_of({"--output", "sarif:C:\\out.sarif", "r", "--output=junit:-", "p", "--output", "gitlab:a:b.json"});
+  EXPECT_EQ(options.format, output_format::junit);
+  EXPECT_EQ(options.outputs, (std::vector<output_target>{{output_format::sarif, "C:\\out.sarif"},
+                                                        {output_format::gitlab, "a:b.json"}}));
+  EXPECT_EQ(options_of({"--format=json", "--output=json:-", "r", "p"}).format, output_format::json);
+  EXPECT_TRUE(options_of({"r", "p"}).outputs.empty());
+  EXPECT_EQ(options_of({"--output=sarif:x", "--sarif-category=c", "r", "p"}).sarif_category, "c");
+}
+
+// GitLab sets CI_NODE_TOTAL in every job, CI_NODE_INDEX only in a parallel one.
+TEST(CommandLine, ShardAutoFromGitlabsVariables) {
+  struct ci_case {
+    const char* index;
+    const char* total;
+    std::optional<shard_choice> shard;  // none: a usage error
+  };
+  const ci_case cases[] = {
+      {"2", "3", shard_choice{2, 3}}, {"1", "1", shard_choice{1, 1}}, {nullptr, "1", shard_choice{1, 1}},
+      {nullptr, nullptr, std::nullopt}, {nullptr, "2", std::nullopt}, {"0", "2", std::nullopt},
+      {"3", "2", std::nullopt},         {"1", "0", std::nullopt},     {"x", "2", std::nullopt},
+      {"1", "", std::nullopt},
+  };
+  for (const ci_case& test : cases) {
+    const auto set = [](const char* name, const char* value) {
+      if (value != nullptr) ::setenv(name, value, 1); else ::unsetenv(name);
+    };
+    set("CI_NODE_INDEX", test.index);
+    set("CI_NODE_TOTAL", test.total);
+    const parsed_command_line parsed = parse_command_line({"--shard", "auto", "r", "p"});
+    ::unsetenv("CI_NODE_INDEX");
+    ::unsetenv("CI_NODE_TOTAL");
+    const std::string named = std::string(test.index ? test.index : "unset") + "/" + (test.total ? test.total : "unset");
+    const auto* options = std::get_if<host_options>(&parsed);
+    if (!test.shard) {
+      const auto* error = std::get_if<usage_error>(&parsed);
+      ASSERT_NE(error, nullptr) << named;
+      EXPECT_NE(error->message.find("--shard auto"), std::string::npos) << error->message;
+      continue;
+    }
+    ASSERT_NE(options, nullptr) << named;
+    ASSERT_TRUE(options->shard) << named;
+    EXPECT_EQ(options->shard->index, test.shard->index) << named;
+    EXPECT_EQ(options->shard->count, test.shard->count) << named;
+  }
 }
 
 TEST(CommandLine, LongOptionsMayBeShortenedWhileUnambiguous) {
@@ -132,7 +180,17 @@ TEST(CommandLine, UsageErrorsNameTheProblem) {
       {{"-r", "c-unsafe"}, "missing PATH to check"},
       {{"--rules=", "p"}, "--rules needs a pack's name or a rule file"},
       {{"p", "-r"}, "--rules needs a value"},
-      {{"--format", "xml", "r", "p"}, "--format must be gnu, json, sarif or html, not \"xml\""},
+      {{"--format", "xml", "r", "p"}, "--format must be gnu, json, sarif, github, gitlab, checkstyle, junit or html, not \"xml\""},
+      {{"--output", "sarif", "r", "p"}, "--output must be FORMAT:FILE, such as sarif:velmir.sarif, not \"sarif\""},
+      {{"--output", "xml:a", "r", "p"}, "--output's FORMAT must be gnu, json, sarif, github, gitlab, checkstyle, junit or html, not \"xml\""},
+      {{"--output", "json:", "r", "p"}, "--output json: needs a file"},
+      {{"--output", "json:a", "--output", "sarif:a", "r", "p"}, "--output names a twice"},
+      {{"--output", "json:-", "--output", "sarif:-", "r", "p"}, "--output names - twice"},
+      {{"--format", "gnu", "--output", "sarif:-", "r", "p"}, "--format and --output FORMAT:- name two forms"},
+      {{"--output", "json:a", "--sarif-category", "c", "r", "p"}, "--sarif-category needs --format sarif"},
+      {{"--output", "json:r", "r", "p"}, "--output would write over r"},
+      {{"--output", "json:b", "--write-baseline", "b", "r", "p"}, "--output would write over b"},
+      {{"-r", "x.ini", "--output", "json:x.ini", "p"}, "--output would write over x.ini"},
       {{"--color", "yes", "r", "p"}, "--color must be auto, always or never"},
       {{"--jobs", "0", "r", "p"}, "--jobs must be a number from 1 to 256, not \"0\""},
       {{"--jobs", "257", "r", "p"}, "not \"257\""},
@@ -153,7 +211,7 @@ TEST(CommandLine, UsageErrorsNameTheProblem) {
       {{"--bogus=4", "r", "p"}, "unknown option --bogus"},
       {{"--f", "x", "r", "p"}, "ambiguous option --f"},
       {{"--help=1", "r", "p"}, "--help takes no value"},
-      {{"--shard", "0/4", "r", "p"}, "--shard must be K/N with 1 <= K <= N, such as 2/4, not \"0/4\""},
+      {{"--shard", "0/4", "r", "p"}, "--shard must be K/N with 1 <= K <= N, such as 2/4, or auto, not \"0/4\""},
       {{"--shard", "5/4", "r", "p"}, "not \"5/4\""},
       {{"--shard", "1/0", "r", "p"}, "not \"1/0\""},
       {{"--shard", "2", "r", "p"}, "not \"2\""},

@@ -217,5 +217,30 @@ TEST(WindowsHost, LineEndsAndMarkersGiveTheLinuxHostsReport) {
   }
 }
 
+// Each --output file, written under a temporary name and renamed over the
+// one of the run before, holds what a run of its own form gives.
+TEST(WindowsHost, OutputFilesHoldWhatTheirOwnFormsGive) {
+  const scratch_dir dir;
+  const std::string rules = dir.write("rules.ini", test::rule_file_with_apis("gets(=1;reads <without> a bound;FIX\n"));
+  dir.write("tree/sub/a.c", "gets(line);\n");
+  const auto host = [&](std::vector<std::string> options) {
+    std::vector<std::string> arguments{"velmir-host.exe"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.insert(arguments.end(), {rules, dir / "tree"});
+    return test::run_program(arguments);
+  };
+  const std::string junit = dir / "junit report.xml";
+  const std::string checkstyle = dir / "cs.xml";
+  for (int run = 0; run < 2; ++run) {
+    const test::program_result both = host({"--output", "junit:" + junit, "--output", "checkstyle:" + checkstyle});
+    EXPECT_EQ(both.exit_status, 1) << both.err;
+    EXPECT_EQ(test::read_file(junit), host({"--format", "junit"}).out) << run;
+    EXPECT_EQ(test::read_file(checkstyle), host({"--format", "checkstyle"}).out) << run;
+  }
+  EXPECT_NE(test::read_file(checkstyle).find("reads &lt;without&gt; a bound"), std::string::npos);
+  const auto entries = std::filesystem::directory_iterator(std::filesystem::path(dir.path()));
+  EXPECT_EQ(std::distance(begin(entries), end(entries)), 4) << "a temporary file is left";
+}
+
 }  // namespace
 }  // namespace velmir::host

@@ -133,6 +133,23 @@ std::string zero_late_in_a_long_line() {
   return line + "Foo\0Foo oo\nFoo\n"s;
 }
 
+// Each name, and each name with one byte changed, behind and before blanks;
+// the last line ends with the longest name cut short, without a newline.
+std::string long_names_one_byte_apart() {
+  std::string text;
+  for (std::string name : {"abcdefgh_", "abcdefgh_tail_x", "abcdefgh_tail_xy", "abcdefgh_tail_xyz",
+                           "abcdefgh_tail_xyz_1234"}) {
+    text += name + " " + name + "\n";
+    for (std::size_t at = 8; at < name.size(); ++at) {
+      std::string changed = name;
+      changed[at] = '#';
+      text += changed + " ";
+    }
+    text += "\n";
+  }
+  return text + "x abcdefgh_tail_xyz_123";
+}
+
 const made_case made_cases[] = {
     {"names across the cuts of a long line", {"Foo", "a_name_of_twenty_byt", "aa", "o", "Foo"}, names_across_cuts()},
     {"byte 0 late in a long line", {"oo", "Foo"}, zero_late_in_a_long_line()},
@@ -162,6 +179,10 @@ const made_case made_cases[] = {
     {"a hit at the end of a last line without a newline", {"aa", "ce ---"}, "ce ---\n[NAL]a[MESSAGES]aa"},
     {"long names that share their first eight bytes", {"hexagon_V6_vadd", "hexagon_V6_vsub", "hexagon_", "hexagon_V6"},
      "hexagon_V6_vadd_x hexagon_V6_vsub hexagon_V\n"},
+    // Names past eight bytes are compared a word at a time, the last word
+    // overlapping the one before.
+    {"long names that differ in one byte past the eighth", {"abcdefgh_", "abcdefgh_tail_x", "abcdefgh_tail_xy",
+     "abcdefgh_tail_xyz", "abcdefgh_tail_xyz_1234"}, long_names_one_byte_apart()},
 };
 
 // GoogleTest names a case by this rather than by its bytes.

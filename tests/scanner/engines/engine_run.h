@@ -16,6 +16,7 @@
 #include "scanner/input/text_file.h"
 #include "scanner/report/output_stream.h"
 #include "scanner/report/report_line_writer.h"
+#include "scanner/report/report_rules.h"
 #include "scanner/rules/rule_table.h"
 #include "scanner/source_scan.h"
 
@@ -45,9 +46,10 @@ inline std::string report_of(const matcher* engine, const rule_table& table, con
   {
     descriptor_sink sink(fd);
     output_stream out(sink, 1 << 16);
-    report_line_writer writer(path.c_str(), table, out);
-    line_blocks blocks(*file, block_size, longest_name(table));
-    if (scan_blocks(blocks, engine, writer, table, out) != scan_status::scanned || !out.flush()) return {};
+    const report_rules rules(table);
+    report_line_writer writer(path.c_str(), rules, out);
+    line_blocks blocks(*file, block_size, rules.longest_name());
+    if (scan_blocks(blocks, engine, writer, rules, out) != scan_status::scanned || !out.flush()) return {};
   }
   // The writes went past the stream's buffer, straight to its descriptor.
   std::rewind(captured.get());

@@ -15,7 +15,8 @@ TEST(ReportLineWriter, TellsTheEngineToStopOnceTheOutputHasFailed) {
     velmir::descriptor_sink sink(full_disk);
     velmir::output_stream out(sink, 64);  // written out every two lines or so
     const velmir::rule_table table = {{"[APIS]", "NAME", "TEXT", "FIX"}};
-    velmir::report_line_writer writer("a.c", table, out);
+    const velmir::report_rules rules(table);
+    velmir::report_line_writer writer("a.c", rules, out);
     std::size_t taken = 1;
     while (taken < 100 && writer.on_hit(taken, 0, 1)) ++taken;
     EXPECT_TRUE(out.failed());

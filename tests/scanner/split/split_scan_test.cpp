@@ -87,7 +87,8 @@ scan_run scan_with(const velmir::source& from, const matcher& engine, const rule
   sink_with_room sink(run.bytes, room);
   // A small buffer: the pieces' bytes reach the sink in many writes.
   velmir::output_stream out(sink, 32);
-  run.status = velmir::scan_split(from, &engine, table, out, options);
+  const velmir::report_rules rules(table);
+  run.status = velmir::scan_split(from, &engine, rules, out, options);
   out.flush();
   run.error = out.error();
   // Whether a failed write shows during the scan or at the last flush
@@ -246,7 +247,8 @@ TEST_F(SplitScan, ASourceChangedDuringTheScanGivesItsOldContentWhole) {
       std::string bytes;
       meddling_sink sink(bytes, [&] { made.make(path, dir_); });
       velmir::output_stream out(sink, 32);
-      const scan_status status = velmir::scan_split(from, engine.get(), table_, out, {2, 0, 7, 1});
+      const velmir::report_rules rules(table_);
+      const scan_status status = velmir::scan_split(from, engine.get(), rules, out, {2, 0, 7, 1});
       ::close(fd);
       EXPECT_TRUE(out.flush());
       EXPECT_EQ(status, scan_status::scanned) << made.what << (opened ? ", opened" : ", named");
