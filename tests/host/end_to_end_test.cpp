@@ -778,7 +778,7 @@ TEST_F(HostRoad, AProcessLimitSlowsParallelRunsButCutsNothingShort) {
   for (const std::vector<std::string>& road : {std::vector<std::string>{}, {"--scanner", for_nobody.of(SCANNER_PROGRAM)}}) {
     std::vector<std::string> arguments = road;
     arguments.insert(arguments.end(), {"--jobs", "8", "rules.ini", "src"});
-    const program_result limited = host_as_nobody({"/usr/bin/prlimit", "--nproc=6", "--"}, arguments);
+    const program_result limited = host_as_nobody({"/usr/bin/prlimit", "--nproc=6", "--"}, arguments, lone_user(1));
     EXPECT_EQ(limited.err, "");
     EXPECT_EQ(limited.exit_status, 1);
     EXPECT_EQ(lines_of(limited.out).size(), 40u);

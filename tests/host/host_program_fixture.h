@@ -30,26 +30,29 @@ class HostProgram : public ::testing::Test {
   // prlimit with a limit for the run. The leak check of a sanitized build is
   // off: it needs /proc and a process of its own, which a launcher may deny.
   program_result launched(std::vector<std::string> launcher, const std::string& program,
-                          const std::vector<std::string>& arguments, bool as_nobody = false) {
+                          const std::vector<std::string>& arguments, bool as_nobody = false,
+                          const std::string& nobody = "nobody") {
     launcher.push_back(program);
     launcher.insert(launcher.end(), arguments.begin(), arguments.end());
     run_options options = in_the_tree();
     options.env.push_back(sanitizer_options_with("detect_leaks=0"));
     options.as_nobody = as_nobody;
+    options.nobody = nobody;
     return run_program(launcher, options);
   }
 
   // Runs the host as launched() does, as nobody when this is root (see
   // as_nobody), from a place that nobody reaches, with its filter library
   // beside it. A program among the arguments must be given by
-  // for_nobody.of().
-  program_result host_as_nobody(const std::vector<std::string>& launcher, const std::vector<std::string>& arguments) {
+  // for_nobody.of(). nobody: the user, see lone_user() for a process limit.
+  program_result host_as_nobody(const std::vector<std::string>& launcher, const std::vector<std::string>& arguments,
+                                const std::string& nobody = "nobody") {
     ::chmod(work.path().c_str(), 0755);
     ::chmod(tmp.path().c_str(), 0777);
 #ifdef FILTER_LIBRARY
     for_nobody.of(FILTER_LIBRARY);
 #endif
-    program_result result = launched(launcher, for_nobody.of(HOST_PROGRAM), arguments, true);
+    program_result result = launched(launcher, for_nobody.of(HOST_PROGRAM), arguments, true, nobody);
     EXPECT_TRUE(entries_of(tmp.path()).empty()) << "the host left its private directory behind";
     return result;
   }

@@ -112,7 +112,8 @@ TEST_F(HostStartup, AWatchForSignalsThatCannotStartIsOneLineAndStatus2) {
   if (!can_run_as_nobody()) GTEST_SKIP() << "running as root, and " << setpriv_program << " is missing";
   write_file(in_tree("a.c"), "text\n");
   const program_result result =
-      host_as_nobody({"/usr/bin/prlimit", "--nproc=1", "--"}, {"--scanner", for_nobody.of(FAKE_SCANNER), "r", "a.c"});
+      host_as_nobody({"/usr/bin/prlimit", "--nproc=1", "--"}, {"--scanner", for_nobody.of(FAKE_SCANNER), "r", "a.c"},
+                     lone_user(2));
   EXPECT_EQ(result.exit_status, 2);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err,

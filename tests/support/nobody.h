@@ -22,11 +22,18 @@ inline bool running_as_root() { return ::geteuid() == 0; }
 inline bool can_run_as_nobody() { return !running_as_root() || ::access(setpriv_program, X_OK) == 0; }
 
 // argv as it runs as nobody when this process is root; unchanged otherwise.
-inline std::vector<std::string> as_nobody(std::vector<std::string> argv) {
+// user: nobody, or a number that no account and no other process holds
+// (see lone_user).
+inline std::vector<std::string> as_nobody(std::vector<std::string> argv, const std::string& user = "nobody") {
   if (running_as_root())
-    argv.insert(argv.begin(), {setpriv_program, "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"});
+    argv.insert(argv.begin(), {setpriv_program, "--reuid=" + user, "--regid=nogroup", "--clear-groups", "--"});
   return argv;
 }
+
+// A process limit counts every process of the user, and other tests run as
+// nobody at the same time: a test of such a limit runs as a user id of its
+// own instead, one per test (index), with nobody's rights to files.
+inline std::string lone_user(int index) { return std::to_string(61000 + index); }
 
 // Where a run as nobody finds a file of the build: the build may lie in a
 // folder that nobody cannot enter (a checkout under /root, mode 0700), so

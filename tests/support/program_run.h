@@ -51,6 +51,7 @@ struct run_options {
   int stderr_fd = -1;                // standard error goes there, not read back; -1: captured
   std::string capture_folder{};      // holds the files "stdout" and "stderr"; empty: one of the run's own
   bool as_nobody = false;            // see as_nobody()
+  std::string nobody = "nobody";     // the user as_nobody runs it as
   std::chrono::seconds deadline{60};
 };
 
@@ -68,7 +69,7 @@ class running_program {
   explicit running_program(std::vector<std::string> argv, run_options options = {})
       : options_(std::move(options)), program_(argv.at(0)) {
     if (options_.capture_folder.empty()) options_.capture_folder = own_captures_.emplace().path();
-    if (options_.as_nobody) argv = as_nobody(std::move(argv));
+    if (options_.as_nobody) argv = as_nobody(std::move(argv), options_.nobody);
     const std::string out_path = options_.stdout_path.empty() ? stdout_capture() : options_.stdout_path;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
