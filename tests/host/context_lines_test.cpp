@@ -4,10 +4,10 @@
 
 #include "support/scratch_dir.h"
 
-namespace velmir::host {
+namespace velmir::test {
 namespace {
 
-using velmir::test::scratch_dir;
+using namespace velmir::host;
 
 // The lines around a hit as "N:TEXT", with "-" for a line the file lacks.
 std::string around(context_lines& lines, const std::string& path, std::int64_t number) {
@@ -52,4 +52,4 @@ TEST(ContextLines, AFileThatIsNotRegularHasNoLines) {
 }
 
 }  // namespace
-}  // namespace velmir::host
+}  // namespace velmir::test

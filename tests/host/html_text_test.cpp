@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
-namespace velmir::host {
+namespace velmir::test {
 namespace {
+
+using namespace velmir::host;
 
 struct escape_case {
   const char* name;
@@ -38,4 +40,4 @@ INSTANTIATE_TEST_SUITE_P(Bytes, HtmlText, ::testing::ValuesIn(escape_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace velmir::host
+}  // namespace velmir::test
