@@ -25,8 +25,9 @@ inline const std::string run_program = "run_program(" + pointer_text(run_param1)
                                        pointer_text(run_param2) + ", " + capture_path + ")";
 inline const std::string begin_output = "begin_output()";
 inline const std::string open_capture = "open_file(" + capture_path + ", 2)";
-inline const std::string alloc_buffer =
-    "alloc_block(2, " + std::to_string(velmir::filter::read_buffer_size) + ")";
+// The size is the filter's contract with its hosts, so it is written out
+// here rather than taken from the code.
+inline const std::string alloc_buffer = "alloc_block(2, 8192)";
 inline const std::string lock_buffer = "lock_block(7)";
 inline std::string read_capture_of(int handle) {
   return "read_file(" + std::to_string(handle) + ", block, " + std::to_string(velmir::filter::capture_read_size) +
