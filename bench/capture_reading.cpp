@@ -80,7 +80,7 @@ void read_and_post(benchmark::State& state, capture_poster post_captured_lines) 
 
 // Arguments: 0 report lines, 1 overlong lines, 2 overlong lines ended by CR.
 BENCHMARK_CAPTURE(read_and_post, blockwise, &velmir::filter::post_captured_lines)->Arg(0)->Arg(1)->Arg(2);
-BENCHMARK_CAPTURE(read_and_post, bytewise, &velmir_test::bytewise::post_captured_lines)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK_CAPTURE(read_and_post, bytewise, &velmir::test::bytewise::post_captured_lines)->Arg(0)->Arg(1)->Arg(2);
 
 }  // namespace
 

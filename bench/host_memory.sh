@@ -40,7 +40,7 @@ printf '| input | hits | form | peak MB | |\n|---|---|---|---|---|\n'
 failed=0
 for input in big.c tree; do
   [[ $input == big.c ]] && hits=$((big_lines * 3)) || hits=$((tree_files * tree_lines * 3))
-  for form in gnu json sarif github gitlab checkstyle junit; do
+  for form in gnu json sarif github gitlab checkstyle junit html; do
     status=0
     peak_kb=$(cd "$data" && /usr/bin/time -f %M "$build/velmir-host" --format "$form" rules.ini "$input" 2>&1 > /dev/null | tail -n 1) || status=$?
     # Status 1: there were hits, and nothing else went wrong.

@@ -18,8 +18,9 @@ foreach(page ${velmir_man_pages})
 endforeach()
 add_custom_target(velmir_man_pages ALL DEPENDS ${velmir_compressed_man_pages})
 install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# The README links to the guides by relative paths, so they keep their folder.
-install(DIRECTORY docs DESTINATION ${CMAKE_INSTALL_DOCDIR} FILES_MATCHING PATTERN "*.md")
+# The README links to the guides by relative paths, so they keep their folder;
+# the user's guide shows a screenshot that lies beside it.
+install(DIRECTORY docs DESTINATION ${CMAKE_INSTALL_DOCDIR} FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
 # The man pages' examples run on these.
 install(FILES examples/VELMIR.INI examples/legacy.c DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 # Debian looks for a package's licence in its documentation folder under this name.

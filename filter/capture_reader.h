@@ -6,6 +6,8 @@
 
 namespace velmir::filter {
 
+// The block the filter asks the host for, to read the capture into.
+inline constexpr uint32_t read_buffer_size = 8192;
 // Bytes asked for by every refill; the read buffer must hold at least this many.
 inline constexpr int16_t capture_read_size = 7000;
 // A line that reaches this many characters is overlong: cut and marked.

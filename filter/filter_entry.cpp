@@ -10,7 +10,6 @@ namespace {
 constexpr const char* capture_path = VELMIR_CAPTURE_PATH;
 constexpr int16_t open_mode = 2;
 constexpr uint16_t allocation_flags = 2;
-constexpr uint32_t read_buffer_size = 8192;
 constexpr const char* filter_failure_text = "Pelliner.DLL: Cannot filter output.";
 
 // The library's state, one instance for every caller; zero when loaded.

@@ -146,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   velmir::plain_matcher plain(table);
   const std::string expected =
-      velmir::testing::report_of(&plain, table, source.path(), velmir::default_block_size);
+      velmir::test::report_of(&plain, table, source.path(), velmir::default_block_size);
   if (run.out != expected) velmir_fuzz::fail_differs("the program writes the plain engine's bytes", expected, run.out);
   for (std::size_t buffer_size : {1, 7}) {
     std::string out = scan_as_program(table, source, 1, buffer_size);
@@ -159,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::unique_ptr<velmir::matcher> engine = make(table);
     if (!engine) continue;
     for (std::size_t block_size : block_sizes) {
-      std::string out = velmir::testing::report_of(engine.get(), table, source.path(), block_size);
+      std::string out = velmir::test::report_of(engine.get(), table, source.path(), block_size);
       if (out != expected) velmir_fuzz::fail_differs("every engine writes the plain engine's bytes", expected, out);
     }
   }

@@ -91,6 +91,7 @@ run_totals check_all(const host_options& options, const velmir::rule_run* rules,
   for (const host_error& walk_error : walked.errors) outputs.note_host_error(walk_error);
   progress_line progress(stderr, platform::is_terminal(stderr), sources.size());
   const bool out_is_terminal = platform::is_terminal(stdout);
+  const file_output_pace output_pace;
   context.drive_c = directory.drive_c();
   context.road = road.get();
   const auto report_run_errors = [&] {
@@ -149,7 +150,7 @@ run_totals check_all(const host_options& options, const velmir::rule_run* rules,
                    context.errors);
     reclaim_leftovers(context);
     report_run_errors();
-    if (const host_status why = flush_both_outputs()) {
+    if (const host_status why = output_pace.file_done()) {
       progress.erase();
       report_error(*why);
       totals.host_failed = true;
@@ -203,6 +204,7 @@ std::vector<std::string> folders_among(const std::vector<std::string>& paths) {
 }  // namespace
 
 int run_host(const host_options& given) {
+  buffer_standard_output();
   if (const host_status why = interrupt_guard::start()) {
     report_error(*why);
     return exit_trouble;

@@ -33,6 +33,9 @@ install_missing_packages() {
 }
 
 build_packages=(cmake g++ make pkg-config python3 libgtest-dev libgmock-dev libvectorscan-dev nlohmann-json3-dev dpkg-dev file git neovim)
+# Real programs that tests drive: a browser that reads the HTML report,
+# pre-commit that runs the hook.
+test_packages=(chromium pre-commit)
 # Only tools/run-hardening.sh (CI) needs these: libFuzzer comes with clang's
 # runtime libraries, memcheck with valgrind, dpkg-buildflags with dpkg-dev.
 hardening_packages=(clang libclang-rt-dev valgrind)

@@ -37,12 +37,13 @@ mkdir -p "$logs"
 # Runs a test program under memcheck, split into one shard per core; every
 # program that it starts runs under memcheck as well, with a log of its own
 # (but git and the tests' Python readers of reports, which are not ours to
-# check).
+# check, and what a test runs as nobody through setpriv: valgrind cannot
+# take over, as nobody, the log that it opened as root under the same pid).
 valgrind_tests() {
   local binary="$1" filter="$2" shard pids=() status=0
   for ((shard = 0; shard < jobs; shard++)); do
     GTEST_TOTAL_SHARDS="$jobs" GTEST_SHARD_INDEX="$shard" \
-      valgrind --tool=memcheck --trace-children=yes --trace-children-skip="*/git,*/git-*,*/python3*" \
+      valgrind --tool=memcheck --trace-children=yes --trace-children-skip="*/git,*/git-*,*/python3*,*/setpriv" \
         --child-silent-after-fork=yes --vgdb=no \
         --leak-check=full --show-leak-kinds=definite,indirect,possible \
         --errors-for-leak-kinds=definite,indirect,possible \

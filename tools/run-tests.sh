@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/ensure-packages.sh
-ensure_packages "${build_packages[@]}"
+ensure_packages "${build_packages[@]}" "${test_packages[@]}"
 
 jobs="${VELMIR_JOBS:-$(nproc)}"
 # Debian's hardening flags, as a package build gets them, and warnings as

@@ -93,6 +93,7 @@ result<bool> is_ignored_folder(const std::string& folder) {
 }
 
 result<std::optional<std::vector<std::string>>> untracked_files(const std::string& folder) {
+  if (!may_be_in_work_tree(folder)) return std::optional<std::vector<std::string>>();
   std::vector<std::string> names;
   const result<git_run> run = run_listing(folder, {"ls-files", "--others", "--exclude-standard", "-z"}, names);
   if (!run.ok()) return run.error();

@@ -80,4 +80,13 @@ std::unique_ptr<message_printer> make_gitlab_printer(std::FILE* out, std::FILE* 
 std::unique_ptr<message_printer> make_checkstyle_printer(std::FILE* out, const rule_sections& sections);
 std::unique_ptr<message_printer> make_junit_printer(std::FILE* out, const rule_sections& sections);
 
+struct html_settings {
+  std::string tool_version;
+  const rule_sections* sections = nullptr;  // null: the hits' sections are not shown
+  std::FILE* err = nullptr;  // the warnings: files whose lines cannot be read again; null: not written
+};
+
+// One self-contained page, to look at in a browser.
+std::unique_ptr<message_printer> make_html_printer(std::FILE* out, html_settings settings);
+
 }  // namespace velmir::host

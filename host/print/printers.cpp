@@ -18,6 +18,7 @@ std::unique_ptr<message_printer> make_printer(output_format format, const printe
     case output_format::gitlab: return make_gitlab_printer(settings.out, settings.err);
     case output_format::checkstyle: return make_checkstyle_printer(settings.out, sections);
     case output_format::junit: return make_junit_printer(settings.out, sections);
+    case output_format::html: return make_html_printer(settings.out, {settings.tool_version, &sections, settings.err});
   }
   return nullptr;
 }

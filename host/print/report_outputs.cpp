@@ -27,13 +27,14 @@ bool any_of(const std::vector<output_format>& formats, std::initializer_list<out
 
 // What a form writes on standard error; one printer of the run says each,
 // so that two forms do not say it twice.
-enum class error_lines { none, texts, sarif_warnings };
+enum class error_lines { none, texts, sarif_warnings, html_warnings };
 
 error_lines error_lines_of(output_format format) {
   switch (format) {
     case output_format::gnu:
     case output_format::gitlab: return error_lines::texts;
     case output_format::sarif: return error_lines::sarif_warnings;
+    case output_format::html: return error_lines::html_warnings;
     default: return error_lines::none;
   }
 }
@@ -47,7 +48,7 @@ bool outputs_need_keys(const host_options& options) {
 result<std::unique_ptr<report_outputs>> report_outputs::open(const host_options& options) {
   std::unique_ptr<report_outputs> outputs(new report_outputs());
   const std::vector<output_format> formats = formats_of(options);
-  if (any_of(formats, {output_format::checkstyle, output_format::junit}))
+  if (any_of(formats, {output_format::checkstyle, output_format::junit, output_format::html}))
     outputs->sections_ = rule_sections::load(options.rules);
   for (const output_target& target : options.outputs) {
     result<std::unique_ptr<replacing_file>> file = replacing_file::create(target.path, "the report");

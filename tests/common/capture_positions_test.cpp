@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
-namespace velmir::common {
+namespace velmir::test {
 namespace {
+
+using namespace velmir::common;
 
 struct posted_and_shown {
   int16_t posted_line, posted_column;
@@ -95,4 +97,4 @@ TEST(CapturePositionsBound, LinesNeverTakenAreLetGoAndTheCountStaysBounded) {
 }
 
 }  // namespace
-}  // namespace velmir::common
+}  // namespace velmir::test

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-namespace velmir::common {
+namespace velmir::test {
 namespace {
+
+using namespace velmir::common;
 
 struct pieces_and_text {
   std::vector<std::string> pieces;  // of one line, in order, until one is cut
@@ -16,10 +18,10 @@ struct pieces_and_text {
 };
 
 void PrintTo(const pieces_and_text& tried, std::ostream* out) {
-  for (const std::string& piece : tried.pieces) *out << testing::PrintToString(piece) << " ";
+  for (const std::string& piece : tried.pieces) *out << ::testing::PrintToString(piece) << " ";
 }
 
-class line_text_test : public testing::TestWithParam<pieces_and_text> {};
+class line_text_test : public ::testing::TestWithParam<pieces_and_text> {};
 
 TEST_P(line_text_test, drops_bytes_13_and_ends_at_a_byte_0) {
   std::string text = "kept:";
@@ -32,11 +34,11 @@ TEST_P(line_text_test, drops_bytes_13_and_ends_at_a_byte_0) {
 
 using namespace std::string_literals;
 INSTANTIATE_TEST_SUITE_P(pieces, line_text_test,
-                         testing::Values(pieces_and_text{{"gets(buf);"}, "gets(buf);", false},
+                         ::testing::Values(pieces_and_text{{"gets(buf);"}, "gets(buf);", false},
                                          pieces_and_text{{"a\rb\r", "\rc"}, "abc", false},
                                          pieces_and_text{{"a\r\0b\rc"s, "d"}, "a", true},
                                          pieces_and_text{{"ab", "\0cd"s}, "ab", true},
                                          pieces_and_text{{"", "\r\r"}, "", false}));
 
 }  // namespace
-}  // namespace velmir::common
+}  // namespace velmir::test

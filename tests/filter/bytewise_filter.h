@@ -8,7 +8,7 @@
 #include "host_calls.h"
 #include "message_posting.h"
 
-namespace velmir_test::bytewise {
+namespace velmir::test::bytewise {
 
 using velmir::filter::capture_reader;
 
@@ -85,4 +85,4 @@ inline void post_captured_lines(capture_reader& reader) {
   if (reader.read_failed) velmir::filter::host::post_text(reader.services, velmir::filter::read_failure_text);
 }
 
-}  // namespace velmir_test::bytewise
+}  // namespace velmir::test::bytewise

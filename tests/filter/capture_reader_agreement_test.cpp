@@ -14,14 +14,12 @@
 #include "capture_reader.h"
 #include "fake_host.h"
 
+namespace velmir::test {
 namespace {
 
 using velmir::filter::capture_read_size;
 using velmir::filter::capture_reader;
-using velmir_test::fake_host;
-
-// The filter's read buffer: a refill uses its first 7000 bytes.
-constexpr std::size_t read_buffer_size = 8192;
+using velmir::filter::read_buffer_size;
 
 struct agreement_case {
   const char* name;
@@ -126,12 +124,12 @@ class AgreementTest : public ::testing::TestWithParam<agreement_case> {};
 
 TEST_P(AgreementTest, TheReaderGivesTheLinesOfTheBytewiseOne) {
   expect_same(lines_and_reads(GetParam(), velmir::filter::next_line),
-              lines_and_reads(GetParam(), velmir_test::bytewise::next_line));
+              lines_and_reads(GetParam(), velmir::test::bytewise::next_line));
 }
 
 TEST_P(AgreementTest, TheFilterPostsWhatTheBytewiseOnePosted) {
   expect_same(reads_and_posts(GetParam(), velmir::filter::post_captured_lines),
-              reads_and_posts(GetParam(), velmir_test::bytewise::post_captured_lines));
+              reads_and_posts(GetParam(), velmir::test::bytewise::post_captured_lines));
 }
 
 const agreement_case agreement_cases[] = {
@@ -169,3 +167,4 @@ INSTANTIATE_TEST_SUITE_P(Captures, AgreementTest, ::testing::ValuesIn(agreement_
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+}  // namespace velmir::test

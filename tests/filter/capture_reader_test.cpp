@@ -10,11 +10,11 @@
 
 #include "fake_host.h"
 
+namespace velmir::test {
 namespace {
 
 using velmir::filter::capture_reader;
 using velmir::filter::next_line;
-using velmir_test::fake_host;
 
 const std::string cut_line = std::string(125, 'a') + "......";
 
@@ -139,3 +139,4 @@ TEST(ReadSize, AReadOfExactlyTheReadSizeIsData) {
 }
 
 }  // namespace
+}  // namespace velmir::test

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
-namespace velmir_test {
+namespace velmir::test {
 namespace {
 
 fake_host* bound_hosts[fake_host::max_hosts];
@@ -209,4 +209,4 @@ int16_t fake_host::post_text(const char* text) {
 
 void fake_host::unused_slot(int slot) { calls.push_back("unused_slot(" + std::to_string(slot) + ")"); }
 
-}  // namespace velmir_test
+}  // namespace velmir::test

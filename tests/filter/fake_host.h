@@ -14,7 +14,7 @@
 
 #include "host_interface.h"
 
-namespace velmir_test {
+namespace velmir::test {
 
 enum class service {
   run_program,
@@ -104,6 +104,6 @@ class fake_host {
   std::unique_ptr<unsigned char[]> block_;
 };
 
-}  // namespace velmir_test
+}  // namespace velmir::test
 
 #endif

@@ -13,7 +13,7 @@
 
 #include "host_interface.h"
 
-namespace velmir_test {
+namespace velmir::test {
 
 using run_entry = int16_t(VELMIR_CALL*)(const filter_request*);
 using wep_entry = int16_t(VELMIR_CALL*)(int16_t);
@@ -65,4 +65,4 @@ inline const filter_driver drivers[] = {
 inline std::string driver_name(const filter_driver& driver) { return driver.name; }
 inline void PrintTo(const filter_driver& driver, std::ostream* out) { *out << driver.name; }
 
-}  // namespace velmir_test
+}  // namespace velmir::test

@@ -9,11 +9,8 @@
 
 #include "fake_host.h"
 
+namespace velmir::test {
 namespace {
-
-using velmir_test::fake_host;
-using velmir_test::message_post;
-using velmir_test::text_post;
 
 struct line_case {
   const char* name;
@@ -140,3 +137,4 @@ INSTANTIATE_TEST_SUITE_P(Captures, PostCapturedLinesTest, ::testing::ValuesIn(ca
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+}  // namespace velmir::test

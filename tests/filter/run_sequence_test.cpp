@@ -20,18 +20,10 @@
 #include "filter_drivers.h"
 #include "host_interface.h"
 
+namespace velmir::test {
 namespace {
 
-using velmir_test::fake_host;
-using velmir_test::message_post;
-using velmir_test::text_post;
-
-using velmir_test::driver_name;
-using velmir_test::drivers;
-using velmir_test::entry_points;
-using velmir_test::filter_driver;
-
-using namespace velmir_test::expected;
+using namespace expected;
 
 const std::string scanner_output =
     "=src/a.c~12~5~strcpy: copies without bounds; use strlcpy\r\nFile not found!\r\n";
@@ -77,8 +69,7 @@ TEST_P(RunCaseTest, CallsTheHostInOrder) {
   EXPECT_EQ(host.calls, test.calls);
 }
 
-const std::string overlong = std::string(140, 'o');
-const std::string overlong_cut = std::string(125, 'o') + "......";
+const std::string overlong_line = std::string(velmir::filter::line_limit + 7, 'o');
 
 const run_case run_cases[] = {
     {"ScannerOutput", [](fake_host&) {}, scanner_output_run},
@@ -90,11 +81,11 @@ const run_case run_cases[] = {
        host.capture_handle = 0;
      },
      joined({set_up,
-             {"read_file(0, block, 7000)", text_post("one"), "read_file(0, block, 7000)"},
+             {read_capture_of(0), text_post("one"), read_capture_of(0)},
              {unlock_buffer, free_buffer, "close_file(0)", delete_capture}})},
     {"SmallRefillsOfMixedLines",
      [](fake_host& host) {
-       host.capture = std::string("=a.c~~3~~4~~text~more\n") + overlong + "\nnext\r\n" + '\0' +
+       host.capture = std::string("=a.c~~3~~4~~text~more\n") + overlong_line + "\nnext\r\n" + '\0' +
                       "never\n";
        host.chunk_sizes = std::vector<std::size_t>(20, 100);
      },
@@ -232,12 +223,24 @@ TEST_P(RunTest, RequestWithoutTableCallsNothing) {
   EXPECT_EQ(entry.run(nullptr), 1);
 }
 
-TEST_P(RunTest, WepAlwaysReturnsOne) {
+// A host calls WEP when it unloads the library, which may be between runs:
+// WEP calls no service, and the next run is whole.
+TEST_P(RunTest, WepCallsNoServiceAndLeavesTheNextRunWhole) {
+  fake_host host;
+  host.capture = scanner_output;
+  const filter_request request = request_for(host);
+  ASSERT_EQ(entry.run(&request), 1);
+  host.calls.clear();
   for (int16_t exit_type : {int16_t{0}, int16_t{1}, int16_t{-1}, int16_t{32767}})
     EXPECT_EQ(entry.wep(exit_type), 1) << "exit type " << exit_type;
+  EXPECT_TRUE(host.calls.empty());
+  host.capture = scanner_output;
+  EXPECT_EQ(entry.run(&request), 1);
+  EXPECT_EQ(host.calls, scanner_output_run);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, RunTest, ::testing::ValuesIn(drivers),
                          [](const auto& info) { return driver_name(info.param); });
 
 }  // namespace
+}  // namespace velmir::test

@@ -14,19 +14,10 @@
 #include "filter_drivers.h"
 #include "host_interface.h"
 
+namespace velmir::test {
 namespace {
 
-using velmir_test::fake_host;
-using velmir_test::message_post;
-using velmir_test::service;
-using velmir_test::text_post;
-
-using velmir_test::driver_name;
-using velmir_test::drivers;
-using velmir_test::entry_points;
-using velmir_test::filter_driver;
-
-using namespace velmir_test::expected;
+using namespace expected;
 
 // A report line and a message, read in two refills.
 const std::string report_capture =
@@ -39,8 +30,7 @@ const std::vector<std::string> report_run = joined({
     released,
 });
 
-const std::string overlong_capture = std::string(200, 'o') + "\nnext\n";
-const std::string overlong_cut = std::string(125, 'o') + "......";
+const std::string overlong_capture = std::string(velmir::filter::line_limit + 67, 'o') + "\nnext\n";
 
 // A run that gets its buffer, does the given reading and posting, and gives
 // everything back.
@@ -49,8 +39,8 @@ std::vector<std::string> run_reading(const std::vector<std::string>& reading) {
 }
 
 // Every way a read can fail to give a byte count: a negative one, or more
-// than the 7000 asked for.
-const int16_t failed_read_results[] = {-1, -32768, 7001, 32767};
+// than it asked for.
+const int16_t failed_read_results[] = {-1, -32768, velmir::filter::capture_read_size + 1, 32767};
 
 struct failure_case {
   const char* name;
@@ -190,3 +180,4 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
+}  // namespace velmir::test

@@ -8,9 +8,8 @@
 #include "support/windows_image.h"
 #include "windows_library.h"
 
+namespace velmir::test {
 namespace {
-
-using velmir_test::filter_library_path;
 
 TEST(WindowsDll, LoadsAndGivesRunAndWep) {
   const HMODULE library = LoadLibraryW(filter_library_path().c_str());
@@ -33,3 +32,4 @@ TEST(WindowsDll, ImportsSystemDllsOnly) {
 }
 
 }  // namespace
+}  // namespace velmir::test

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace velmir_test {
+namespace velmir::test {
 
 inline std::wstring filter_library_path() {
   std::wstring path(32768, L'\0');
@@ -21,4 +21,4 @@ inline HMODULE load_filter_library() {
                         LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 
-}  // namespace velmir_test
+}  // namespace velmir::test

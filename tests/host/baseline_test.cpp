@@ -9,8 +9,10 @@
 #include "host/gate/baseline_line_hash.h"
 
 
-namespace velmir::host {
+namespace velmir::test {
 namespace {
+
+using namespace velmir::host;
 
 TEST(LineHash, IsFnv1aOfTheBytesWithoutBlanksAndTabs) {
   // FNV-1a 64 of "" and of "a", as published for it.
@@ -129,4 +131,4 @@ INSTANTIATE_TEST_SUITE_P(Texts, CorruptBaseline, ::testing::ValuesIn(corruptions
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace velmir::host
+}  // namespace velmir::test

@@ -12,8 +12,10 @@
 #include "host/services/host_services.h"
 #include "support/scratch_dir.h"
 
-namespace velmir::host {
+namespace velmir::test {
 namespace {
+
+using namespace velmir::host;
 
 struct true_place {
   std::int64_t line, column;
@@ -90,4 +92,4 @@ TEST(CapturePositionsAgainstTheFilter, EveryHitTheFilterPostsGetsTheNumbersOfIts
 }
 
 }  // namespace
-}  // namespace velmir::host
+}  // namespace velmir::test

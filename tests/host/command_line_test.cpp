@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <sstream>
 
-namespace velmir::host {
+namespace velmir::test {
 namespace {
+
+using namespace velmir::host;
 
 host_options options_of(const std::vector<std::string>& arguments) {
   const parsed_command_line parsed = parse_command_line(arguments);
@@ -16,13 +19,8 @@ host_options options_of(const std::vector<std::string>& arguments) {
   return options != nullptr ? *options : host_options{};
 }
 
-TEST(CommandLine, DefaultsWithRulesAndPaths) {
+TEST(CommandLine, WithoutOptionsTheRulesComeFirstAndThePathsAfter) {
   const host_options options = options_of({"rules.ini", "a.c", "src"});
-  EXPECT_EQ(options.format, output_format::gnu);
-  EXPECT_EQ(options.color, color_mode::automatic);
-  EXPECT_EQ(options.jobs, 0);
-  EXPECT_TRUE(options.scanner.empty());
-  EXPECT_TRUE(options.filter.empty());
   EXPECT_EQ(options.rules, "rules.ini");
   EXPECT_EQ(options.paths, (std::vector<std::string>{"a.c", "src"}));
 }
@@ -42,41 +40,85 @@ TEST(CommandLine, OptionsWithSeparateOrJoinedValuesAnywhere) {
   EXPECT_EQ(options.paths, (std::vector<std::string>{"a.c", "-", "--format", "-x.c"}));
 }
 
-TEST(CommandLine, TheGateOptions) {
-  const host_options none = options_of({"r", "p"});
-  EXPECT_EQ(none.baseline, "");
-  EXPECT_EQ(none.write_baseline, "");
-  EXPECT_FALSE(none.summary);
-  EXPECT_FALSE(none.report_unused_allows);
-  const host_options all = options_of(
-      {"--baseline", "old.txt", "r", "--write-baseline=new.txt", "p", "--summary", "--report-unused-allows"});
-  EXPECT_EQ(all.baseline, "old.txt");
-  EXPECT_EQ(all.write_baseline, "new.txt");
-  EXPECT_TRUE(all.summary);
-  EXPECT_TRUE(all.report_unused_allows);
-  EXPECT_EQ(all.paths, std::vector<std::string>{"p"});
-}
-
-TEST(CommandLine, EachFormAndColorByName) {
+std::string name_of(output_format format) {
   for (const output_form_name& form : output_form_names)
-    EXPECT_EQ(options_of({"--format", std::string(form.name), "r", "p"}).format, form.format) << form.name;
-  EXPECT_EQ(options_of({"--color", "always", "r", "p"}).color, color_mode::always);
-  EXPECT_EQ(options_of({"--color", "auto", "r", "p"}).color, color_mode::automatic);
-  EXPECT_EQ(options_of({"--jobs", "256", "r", "p"}).jobs, 256);
+    if (form.format == format) return std::string(form.name);
+  return "unnamed form " + std::to_string(static_cast<int>(format));
 }
 
-TEST(CommandLine, TheOptionsForCi) {
-  const host_options options = options_of({"--no-ignore", "--shard", "3/4", "--diff=origin/main", "r", "p"});
-  EXPECT_TRUE(options.no_ignore);
-  ASSERT_TRUE(options.shard);
-  EXPECT_EQ(options.shard->index, 3u);
-  EXPECT_EQ(options.shard->count, 4u);
-  EXPECT_EQ(options.diff_base, "origin/main");
-  const host_options plain = options_of({"r", "p"});
-  EXPECT_FALSE(plain.no_ignore);
-  EXPECT_FALSE(plain.shard);
-  EXPECT_FALSE(plain.diff_base);
-  EXPECT_EQ(options_of({"--shard", "1/1", "r", "p"}).shard->count, 1u);
+// Every field an option can set, as text, so that a table can say which
+// fields a command line changes.
+std::map<std::string, std::string> fields_of(const host_options& options) {
+  const auto joined = [](const std::vector<std::string>& parts) {
+    std::string text;
+    for (const std::string& part : parts) text += (text.empty() ? "" : "|") + part;
+    return text;
+  };
+  std::vector<std::string> outputs;
+  for (const output_target& output : options.outputs) outputs.push_back(name_of(output.format) + ":" + output.path);
+  const char* const colors[] = {"auto", "always", "never"};
+  return {
+      {"format", name_of(options.format)},
+      {"outputs", joined(outputs)},
+      {"color", colors[static_cast<int>(options.color)]},
+      {"scanner", options.scanner},
+      {"filter", options.filter},
+      {"jobs", std::to_string(options.jobs)},
+      {"no_ignore", options.no_ignore ? "yes" : "no"},
+      {"shard", options.shard ? std::to_string(options.shard->index) + "/" + std::to_string(options.shard->count)
+                              : "none"},
+      {"diff_base", options.diff_base.value_or("none")},
+      {"sarif_category", options.sarif_category},
+      {"baseline", options.baseline},
+      {"write_baseline", options.write_baseline},
+      {"summary", options.summary ? "yes" : "no"},
+      {"report_unused_allows", options.report_unused_allows ? "yes" : "no"},
+      {"rule_choices", joined(options.rule_choices)},
+      {"rules", options.rules},
+      {"paths", joined(options.paths)},
+      {"rule_packs", options.rule_packs},
+  };
+}
+
+struct option_case {
+  std::vector<std::string> arguments;
+  std::map<std::string, std::string> changed;  // from the fields of "r p" alone
+};
+
+// Each option sets its own field and no other; naming a documented default
+// changes nothing.
+TEST(CommandLine, EachOptionSetsItsOwnFieldOnly) {
+  std::vector<option_case> cases = {
+      {{"--format", "gnu", "r", "p"}, {}},
+      {{"--format=sarif", "r", "p"}, {{"format", "sarif"}}},
+      {{"--color", "auto", "r", "p"}, {}},
+      {{"--color", "always", "r", "p"}, {{"color", "always"}}},
+      {{"--color=never", "r", "p"}, {{"color", "never"}}},
+      {{"--jobs", "256", "r", "p"}, {{"jobs", "256"}}},
+      {{"--scanner", "bin/velmir", "r", "p"}, {{"scanner", "bin/velmir"}}},
+      {{"--filter=lib/f.so", "r", "p"}, {{"filter", "lib/f.so"}}},
+      {{"--format=sarif", "--sarif-category", "lint/c", "r", "p"},
+       {{"format", "sarif"}, {"sarif_category", "lint/c"}}},
+      {{"--baseline", "old.txt", "r", "--write-baseline=new.txt", "p", "--summary", "--report-unused-allows"},
+       {{"baseline", "old.txt"}, {"write_baseline", "new.txt"}, {"summary", "yes"}, {"report_unused_allows", "yes"}}},
+      {{"--no-ignore", "--shard", "3/4", "--diff=origin/main", "r", "p"},
+       {{"no_ignore", "yes"}, {"shard", "3/4"}, {"diff_base", "origin/main"}}},
+      {{"--shard", "1/1", "r", "p"}, {{"shard", "1/1"}}},
+  };
+  for (const output_form_name& form : output_form_names)
+    if (form.format != output_format::gnu)
+      cases.push_back({{"--format", std::string(form.name), "r", "p"}, {{"format", std::string(form.name)}}});
+  const std::map<std::string, std::string> plain = fields_of(options_of({"r", "p"}));
+  EXPECT_EQ(plain.at("rules"), "r");
+  EXPECT_EQ(plain.at("paths"), "p");
+  for (const option_case& test : cases) {
+    std::map<std::string, std::string> expected = plain;
+    for (const auto& [field, value] : test.changed) {
+      EXPECT_NE(plain.at(field), value) << field << " is so without the option";
+      expected.at(field) = value;
+    }
+    EXPECT_EQ(fields_of(options_of(test.arguments)), expected) << ::testing::PrintToString(test.arguments);
+  }
 }
 
 TEST(CommandLine, OutputsInTheOrderGivenAndStandardOutputsFormFromEither) {
@@ -180,9 +222,9 @@ TEST(CommandLine, UsageErrorsNameTheProblem) {
       {{"-r", "c-unsafe"}, "missing PATH to check"},
       {{"--rules=", "p"}, "--rules needs a pack's name or a rule file"},
       {{"p", "-r"}, "--rules needs a value"},
-      {{"--format", "xml", "r", "p"}, "--format must be gnu, json, sarif, github, gitlab, checkstyle or junit, not \"xml\""},
+      {{"--format", "xml", "r", "p"}, "--format must be gnu, json, sarif, github, gitlab, checkstyle, junit or html, not \"xml\""},
       {{"--output", "sarif", "r", "p"}, "--output must be FORMAT:FILE, such as sarif:velmir.sarif, not \"sarif\""},
-      {{"--output", "xml:a", "r", "p"}, "--output's FORMAT must be gnu, json, sarif, github, gitlab, checkstyle or junit, not \"xml\""},
+      {{"--output", "xml:a", "r", "p"}, "--output's FORMAT must be gnu, json, sarif, github, gitlab, checkstyle, junit or html, not \"xml\""},
       {{"--output", "json:", "r", "p"}, "--output json: needs a file"},
       {{"--output", "json:a", "--output", "sarif:a", "r", "p"}, "--output names a twice"},
       {{"--output", "json:-", "--output", "sarif:-", "r", "p"}, "--output names - twice"},
@@ -231,11 +273,11 @@ TEST(CommandLine, UsageErrorsNameTheProblem) {
   }
 }
 
-}  // namespace
 // A terminal of 80 columns shows the help without wrapping it.
 TEST(CommandLine, TheHelpFitsInEightyColumns) {
   std::istringstream lines(usage_text());
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
 }
 
-}  // namespace velmir::host
+}  // namespace
+}  // namespace velmir::test

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
-namespace velmir::host {
+namespace velmir::test {
 namespace {
+
+using namespace velmir::host;
 
 constexpr const char* root = "/private/c";
 
@@ -59,4 +61,4 @@ TEST(DosPath, RefusesWhatCouldLeaveDriveC) {
 }
 
 }  // namespace
-}  // namespace velmir::host
+}  // namespace velmir::test

@@ -786,6 +786,30 @@ TEST_F(HostRoad, AProcessLimitSlowsParallelRunsButCutsNothingShort) {
   }
 }
 
+// Standard output is written in large buffers, but where standard error
+// shares its pipe, as with 2>&1, each file's lines still come before the
+// errors of the files after it.
+TEST_F(HostRoad, AFilesLinesComeBeforeTheNextFilesErrorsInASharedPipe) {
+  write_file(in_tree("a.c"), "");
+  write_file(in_tree("b.c"), "exit 3\n");
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  run_options into_one_pipe = in_the_tree();
+  into_one_pipe.stdout_path = "/dev/fd/" + std::to_string(ends[1]);
+  into_one_pipe.stderr_fd = ends[1];
+  running_program started({HOST_PROGRAM, "--scanner", FAKE_SCANNER, "rules.ini", "a.c", "b.c"}, into_one_pipe);
+  ::close(ends[1]);
+  std::string shown;
+  char buffer[256];
+  for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;) shown.append(buffer, got);
+  ::close(ends[0]);
+  EXPECT_EQ(started.finish().exit_status, 2);
+  EXPECT_EQ(shown,
+            "a.c:1:1: warning: rules.ini\n"
+            "velmir-host: b.c: the scanner ended with status 3\n"
+            "b.c:1:1: warning: rules.ini\n");
+}
+
 TEST_F(HostRoad, ProgressShowsOnATerminalAndIsErasedBeforeTheSummary) {
   for (const char* name : {"a.c", "b.c", "c.c"}) write_file(in_tree(name), "clean\n");
   // A walked binary file is no file of the total, whoever finds it binary.

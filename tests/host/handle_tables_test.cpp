@@ -8,11 +8,10 @@
 #include "host/services/file_table.h"
 #include "support/scratch_dir.h"
 
-namespace velmir::host {
+namespace velmir::test {
 namespace {
 
-using test::scratch_dir;
-using test::write_file;
+using namespace velmir::host;
 
 TEST(FileTable, FirstHandleIsZeroAndReadsToTheEnd) {
   scratch_dir dir;
@@ -121,4 +120,4 @@ TEST(BlockTable, BadHandlesGiveFailureResults) {
 }
 
 }  // namespace
-}  // namespace velmir::host
+}  // namespace velmir::test

@@ -6,10 +6,10 @@
 #include "host/gate/baseline_line_hash.h"
 #include "support/scratch_dir.h"
 
-namespace velmir::host {
+namespace velmir::test {
 namespace {
 
-using velmir::test::scratch_dir;
+using namespace velmir::host;
 
 // The text of each line as the reader gives it.
 std::vector<std::string> lines_read(const std::string& path) {
@@ -129,4 +129,4 @@ TEST(HitLineText, APipeHasNoLinesToReadAgainAndIsNotWaitedFor) {
 }
 
 }  // namespace
-}  // namespace velmir::host
+}  // namespace velmir::test

@@ -8,14 +8,19 @@
 
 #include "host/error/host_error.h"
 
+// Beside host_error, where the test framework's printing looks for it.
 namespace velmir::host {
 
 inline void PrintTo(const host_error& error, std::ostream* out) { *out << '"' << error.message() << '"'; }
 
-inline std::vector<std::string> messages_of(const std::vector<host_error>& errors) {
+}  // namespace velmir::host
+
+namespace velmir::test {
+
+inline std::vector<std::string> messages_of(const std::vector<host::host_error>& errors) {
   std::vector<std::string> messages;
-  for (const host_error& error : errors) messages.push_back(error.message());
+  for (const host::host_error& error : errors) messages.push_back(error.message());
   return messages;
 }
 
-}  // namespace velmir::host
+}  // namespace velmir::test

@@ -156,7 +156,7 @@ TEST_F(HostForms, OutputWritesEachFormAsItsOwnRunWould) {
   const std::vector<std::pair<std::string, std::string>> outputs = {
       {"gnu", "reports/gnu.txt"},         {"json", "reports/hits.jsonl"}, {"sarif", "reports/velmir.sarif"},
       {"github", "reports/github.txt"},   {"gitlab", "gl-code-quality.json"},
-      {"checkstyle", "reports/cs.xml"},   {"junit", "reports/junit.xml"},
+      {"checkstyle", "reports/cs.xml"},   {"junit", "reports/junit.xml"},     {"html", "reports/velmir.html"},
   };
   std::filesystem::create_directories(in_tree("reports"));
   std::vector<std::string> arguments = {"--format", "json"};
@@ -174,7 +174,7 @@ TEST_F(HostForms, OutputWritesEachFormAsItsOwnRunWould) {
   std::vector<std::string> left = entries_of(in_tree("reports"));
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"cs.xml", "github.txt", "gnu.txt", "hits.jsonl", "junit.xml",
-                                            "velmir.sarif"}));
+                                            "velmir.html", "velmir.sarif"}));
 }
 
 // A file is put in its place only at the end: a run that cannot check

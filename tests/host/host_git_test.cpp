@@ -220,13 +220,18 @@ TEST_P(HostGitWalkRun, ShowsTheFilesItShould) {
 INSTANTIATE_TEST_SUITE_P(Cases, HostGitWalkRun, ::testing::ValuesIn(walk_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(HostGit, AFolderOutsideAnyWorkTreeIsWalkedAsEver) {
+// Without a ".git" on the way up, no git child is spawned at all: each
+// costs milliseconds, most of a small run.
+TEST_F(HostGit, AFolderOutsideAnyWorkTreeIsWalkedAsEverWithoutGit) {
   write_file(work / "no-git/b.c", hit);
   write_file(work / "no-git/a/.hidden.c", hit);
-  const program_result result = host_in({rules(), "."}, work / "no-git");
+  write_file(work / "bin/git", "#!/bin/sh\necho \"$@\" >>" + work.path() + "/git-calls\nexec /usr/bin/git \"$@\"\n");
+  ::chmod((work / "bin/git").c_str(), 0755);
+  const program_result result = host_in({rules(), "."}, work / "no-git", {"PATH=" + work.path() + "/bin:/usr/bin:/bin"});
   EXPECT_EQ(result.out, hit_at("./b.c"));
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exit_status, 1);
+  EXPECT_FALSE(std::filesystem::exists(work / "git-calls")) << read_file(work / "git-calls");
 }
 
 // Git still lists a tracked file under a folder since replaced by a link;

@@ -13,11 +13,10 @@
 #include "host_error_printing.h"
 #include "support/scratch_dir.h"
 
-namespace velmir::host {
+namespace velmir::test {
 namespace {
 
-using test::scratch_dir;
-using test::write_file;
+using namespace velmir::host;
 
 template <typename function>
 function slot(int number) {
@@ -216,14 +215,17 @@ TEST_F(HostServices, PostsWithoutTheirStringsAreHostErrors) {
 }
 
 TEST_F(HostServices, EverySlotTheFilterNeverCallsIsATrap) {
-  const std::set<int> called = {4, 7, 9, 11, 12, 13, 14, 15, 17, 24, 25, 26};
+  const std::set<int> served = {VELMIR_SLOT_OPEN_FILE,   VELMIR_SLOT_READ_FILE,    VELMIR_SLOT_CLOSE_FILE,
+                                VELMIR_SLOT_DELETE_FILE, VELMIR_SLOT_RUN_PROGRAM,  VELMIR_SLOT_ALLOC_BLOCK,
+                                VELMIR_SLOT_LOCK_BLOCK,  VELMIR_SLOT_UNLOCK_BLOCK, VELMIR_SLOT_FREE_BLOCK,
+                                VELMIR_SLOT_POST_LOCATED_MESSAGE, VELMIR_SLOT_BEGIN_OUTPUT,
+                                VELMIR_SLOT_POST_TEXT};
   std::vector<std::string> expected;
   for (int number = 0; number < VELMIR_SERVICE_SLOTS; ++number) {
-    if (called.count(number) != 0) continue;
+    if (served.count(number) != 0) continue;
     host_services()[number]();
     expected.push_back("unexpected call of host service " + std::to_string(number));
   }
-  EXPECT_EQ(expected.size(), 15u);
   EXPECT_EQ(messages_of(context.errors), expected);
 }
 
@@ -268,4 +270,4 @@ TEST_F(HostServices, RunProgramOfAScannerThatCannotStartStopsTheHost) {
 }
 
 }  // namespace
-}  // namespace velmir::host
+}  // namespace velmir::test

@@ -18,11 +18,10 @@
 #include "support/files.h"
 #include "support/scratch_dir.h"
 
-namespace velmir::host {
+namespace velmir::test {
 namespace {
 
-using test::scratch_dir;
-using test::write_file;
+using namespace velmir::host;
 
 const std::string hit_line_tail = "~1~1~NAME,TEXT. Fix: FIX\r\n";
 
@@ -298,4 +297,4 @@ TEST(CaptureSink, AFailedWriteOfTheFileIsTheWritesErrno) {
 }
 
 }  // namespace
-}  // namespace velmir::host
+}  // namespace velmir::test

@@ -8,8 +8,10 @@
 #include "support/files.h"
 #include "support/scratch_dir.h"
 
-namespace velmir::host {
+namespace velmir::test {
 namespace {
+
+using namespace velmir::host;
 
 std::size_t threads_of_this_process() { return test::entries_of("/proc/self/task").size(); }
 
@@ -47,4 +49,4 @@ TEST(InterruptGuard, ASignalRemovesTheWatchedFile) {
 }
 
 }  // namespace
-}  // namespace velmir::host
+}  // namespace velmir::test

@@ -7,8 +7,10 @@
 
 #include "host/print/utf16_decoder.h"
 
-namespace velmir::host {
+namespace velmir::test {
 namespace {
+
+using namespace velmir::host;
 
 // The hashes of a file's bytes, decoded as the upload step decodes them,
 // with the line each came for checked to run 1, 2, 3, ...
@@ -139,4 +141,4 @@ TEST(Utf16Decoder, DecodesAsJavaScriptRuntimesDo) {
 }
 
 }  // namespace
-}  // namespace velmir::host
+}  // namespace velmir::test

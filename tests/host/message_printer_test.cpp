@@ -10,8 +10,10 @@
 #include "sarif_check.h"
 #include "support/scratch_dir.h"
 
-namespace velmir::host {
+namespace velmir::test {
 namespace {
+
+using namespace velmir::host;
 
 // A FILE* whose bytes the test can read afterwards.
 class memory_stream {
@@ -293,5 +295,26 @@ TEST_F(SarifPrinter, BytesThatAreNotUtf8AreReplaced) {
             "bad \xef\xbf\xbd");
 }
 
+// What the page's reader cannot see elsewhere: the host's own errors among
+// the hits, a file whose lines are gone, and that the run failed.
+TEST(HtmlPrinter, TellsWhatTheRunCouldNotShow) {
+  memory_stream out, err;
+  const std::unique_ptr<message_printer> printer = make_html_printer(out.file(), {"1.0", nullptr, err.file()});
+  printer->note_host_error(host_error("cannot read the folder <b>"));
+  printer->write(hit("/no/such/dir/a.c", 3, 1, "Foo,Bar. Fix: Baz"));
+  printer->write(hit("/no/such/dir/a.c", 4, 1, "Foo,Bar. Fix: Baz"));
+  printer->finish(true);
+  const std::string page = out.text();
+  EXPECT_NE(page.find("<div class=\"msg\">velmir-host: cannot read the folder &lt;b&gt;</div>"), std::string::npos);
+  EXPECT_NE(page.find("<p class=\"note\">cannot open /no/such/dir/a.c"), std::string::npos);
+  EXPECT_NE(page.find("The run reported errors"), std::string::npos);
+  EXPECT_NE(page.find("2 hits in 1 file, 1 message"), std::string::npos);
+  EXPECT_EQ(page.find("<pre>"), std::string::npos);
+  // Said once for the file, not per hit.
+  const std::string said = err.text();
+  EXPECT_EQ(said.find("velmir-host: warning: cannot open /no/such/dir/a.c"), 0u) << said;
+  EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+}
+
 }  // namespace
-}  // namespace velmir::host
+}  // namespace velmir::test

@@ -10,12 +10,10 @@
 #include "host_error_printing.h"
 #include "support/scratch_dir.h"
 
-namespace velmir::host {
+namespace velmir::test {
 namespace {
 
-using test::entries_of;
-using test::scratch_dir;
-using test::write_file;
+using namespace velmir::host;
 
 // Lowers the limit of open descriptors so that exactly one more can be
 // opened, for as long as it lives.
@@ -60,4 +58,4 @@ TEST_F(PrivateDir, IsRemovedWithAllItHoldsWhenOnlyOneDescriptorIsLeft) {
 }
 
 }  // namespace
-}  // namespace velmir::host
+}  // namespace velmir::test

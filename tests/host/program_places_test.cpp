@@ -4,8 +4,10 @@
 
 #include "support/scratch_dir.h"
 
-namespace velmir::host {
+namespace velmir::test {
 namespace {
+
+using namespace velmir::host;
 
 using std::nullopt;
 
@@ -79,4 +81,4 @@ TEST_F(DefaultPlaces, OtherwiseTheFilterAndPacksLieBesideTheHost) {
 }
 
 }  // namespace
-}  // namespace velmir::host
+}  // namespace velmir::test

@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <string>
 
-namespace velmir::host {
+namespace velmir::test {
 namespace {
+
+using namespace velmir::host;
 
 using namespace std::chrono_literals;
 
@@ -32,4 +34,4 @@ TEST(ProgressLine, RedrawsAtMostEvery100MsEvenWhenErasedInBetween) {
 }
 
 }  // namespace
-}  // namespace velmir::host
+}  // namespace velmir::test

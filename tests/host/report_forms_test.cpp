@@ -11,8 +11,10 @@
 #include "support/files.h"
 #include "support/scratch_dir.h"
 
-namespace velmir::host {
+namespace velmir::test {
 namespace {
+
+using namespace velmir::host;
 
 // The bytes written to a temporary FILE*.
 class captured_stream {
@@ -155,4 +157,4 @@ TEST(CheckstylePrinter, OneFileElementPerFileInTheOrderOfTheHits) {
 }
 
 }  // namespace
-}  // namespace velmir::host
+}  // namespace velmir::test

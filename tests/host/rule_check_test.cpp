@@ -6,11 +6,10 @@
 #include "host_error_printing.h"
 #include "support/scratch_dir.h"
 
-namespace velmir::host {
+namespace velmir::test {
 namespace {
 
-using test::scratch_dir;
-using test::write_file;
+using namespace velmir::host;
 
 // Any scanner is judged by what it says on an empty source: only its load
 // error stops the run, in its own words, and a scanner that cannot be run
@@ -42,4 +41,4 @@ TEST(RuleCheck, OnlyTheScannersLoadErrorOrAScannerThatFailsStopsTheRun) {
 }
 
 }  // namespace
-}  // namespace velmir::host
+}  // namespace velmir::test

@@ -11,10 +11,10 @@
 #include "support/rule_file.h"
 #include "support/scratch_dir.h"
 
-namespace velmir::host {
+namespace velmir::test {
 namespace {
 
-using test::rule_file_with_apis;
+using namespace velmir::host;
 
 // A rule file with entries in [APIS] and [WARNINGS].
 std::string rule_file(const std::string& apis, const std::string& warnings) {
@@ -193,4 +193,4 @@ TEST_F(RuleChoice, AFileThatDoesNotLoadGivesTheScannersWords) {
 }
 
 }  // namespace
-}  // namespace velmir::host
+}  // namespace velmir::test

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
-namespace velmir::host {
+namespace velmir::test {
 namespace {
+
+using namespace velmir::host;
 
 struct split_case {
   std::string_view text;
@@ -35,4 +37,4 @@ TEST(SplitRuleText, NameDescriptionAndFix) {
 }
 
 }  // namespace
-}  // namespace velmir::host
+}  // namespace velmir::test

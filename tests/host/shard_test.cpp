@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
-namespace velmir::host {
+namespace velmir::test {
 namespace {
+
+using namespace velmir::host;
 
 TEST(Shard, EachFileFallsInExactlyOneShardAndTheShardsShareTheFilesFairly) {
   std::vector<std::string> keys;
@@ -55,4 +57,4 @@ TEST(Shard, KAndNAreRead) {
 }
 
 }  // namespace
-}  // namespace velmir::host
+}  // namespace velmir::test

@@ -5,8 +5,10 @@
 
 #include "support/scratch_dir.h"
 
-namespace velmir::host {
+namespace velmir::test {
 namespace {
+
+using namespace velmir::host;
 
 std::unique_ptr<source_reread> reread(const std::string& path) {
   result<std::unique_ptr<source_reread>> opened = source_reread::open(path);
@@ -111,4 +113,4 @@ TEST(SourceReread, OnlyARegularFileIsReadAgain) {
 }
 
 }  // namespace
-}  // namespace velmir::host
+}  // namespace velmir::test

@@ -31,11 +31,10 @@ extern "C" dirent* readdir(DIR* directory) {
   return entry;
 }
 
-namespace velmir::host {
+namespace velmir::test {
 namespace {
 
-using test::scratch_dir;
-using test::write_file;
+using namespace velmir::host;
 
 std::string with_zero_at(std::size_t position) {
   std::string content(position + 10, 'x');
@@ -172,4 +171,4 @@ TEST_F(SourceWalk, ProbesShortOfDescriptorsStillLeaveBinaryFilesOut) {
 }
 
 }  // namespace
-}  // namespace velmir::host
+}  // namespace velmir::test

@@ -13,11 +13,10 @@
 #include "process_watch.h"
 #include "support/scratch_dir.h"
 
-namespace velmir::host {
+namespace velmir::test {
 namespace {
 
-using test::scratch_dir;
-using test::write_file;
+using namespace velmir::host;
 
 // TMPDIR, and with it where scratch folders are made, for a scope.
 class scoped_temporary_folder {
@@ -253,4 +252,4 @@ TEST_F(SpawnedRoad, AScannerThatDiesOfTheHostsInterruptEndsTheHostAsInterrupted)
 }
 
 }  // namespace
-}  // namespace velmir::host
+}  // namespace velmir::test

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
-namespace velmir::host {
+namespace velmir::test {
 namespace {
+
+using namespace velmir::host;
 
 // Reads diff whole, then in pieces of every size from 1 byte: the lines
 // found must not depend on where the pipe cut the output.
@@ -144,4 +146,4 @@ TEST(ChangedLines, WholeFilesAndRangesAddedInAnyOrder) {
 }
 
 }  // namespace
-}  // namespace velmir::host
+}  // namespace velmir::test

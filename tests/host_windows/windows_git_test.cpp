@@ -11,8 +11,10 @@
 #include "host/walk/source_walk.h"
 #include "support/scratch_dir.h"
 
-namespace velmir::host {
+namespace velmir::test {
 namespace {
+
+using namespace velmir::host;
 
 // Sets a variable of this process for the test's length, as the host's
 // start of git reads them.
@@ -100,4 +102,4 @@ TEST_F(WindowsGit, KeysAreRelativeToTheTopWithSlashes) {
 }
 
 }  // namespace
-}  // namespace velmir::host
+}  // namespace velmir::test

@@ -22,10 +22,10 @@
 #include "support/scratch_dir.h"
 #include "support/windows_program_run.h"
 
-namespace velmir::host {
+namespace velmir::test {
 namespace {
 
-using test::scratch_dir;
+using namespace velmir::host;
 
 // The host's strings are UTF-8; the test's own, of scratch_dir, are in the
 // active code page, which for its ASCII names is the same.
@@ -243,4 +243,4 @@ TEST(WindowsHost, OutputFilesHoldWhatTheirOwnFormsGive) {
 }
 
 }  // namespace
-}  // namespace velmir::host
+}  // namespace velmir::test

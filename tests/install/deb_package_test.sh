@@ -26,6 +26,7 @@ expected="./usr/bin/velmir
 ./usr/share/doc/velmir/docs/editor.md
 ./usr/share/doc/velmir/docs/filter-interface.md
 ./usr/share/doc/velmir/docs/guide.md
+./usr/share/doc/velmir/docs/html-report.png
 ./usr/share/doc/velmir/docs/performance.md
 ./usr/share/doc/velmir/docs/scanner-library.md
 ./usr/share/doc/velmir/docs/windows.md

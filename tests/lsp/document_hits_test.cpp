@@ -9,8 +9,10 @@
 #include "support/rule_file.h"
 #include "support/scratch_dir.h"
 
-namespace velmir::lsp {
+namespace velmir::test {
 namespace {
+
+using namespace velmir::lsp;
 
 struct shown_range {
   std::int64_t line, start, end;  // end on the same line
@@ -40,8 +42,8 @@ const hits_case hits_cases[] = {
 class DocumentHits : public testing::TestWithParam<hits_case> {};
 
 TEST_P(DocumentHits, LandOnTheDocumentsOwnPlaces) {
-  test::scratch_dir dir;
-  const std::string rules_path = dir.write("rules.ini", test::rule_file_with_apis("strcpy(=1;copies;use snprintf\n"));
+  scratch_dir dir;
+  const std::string rules_path = dir.write("rules.ini", rule_file_with_apis("strcpy(=1;copies;use snprintf\n"));
   const velmir::rule_run rules = velmir::rule_run::load(rules_path.c_str());
   ASSERT_TRUE(rules.loaded());
   const hits_case& c = GetParam();
@@ -73,9 +75,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, DocumentHits, testing::ValuesIn(hits_cases),
 // The filter cuts a report line at 132 characters, counting the name the
 // scanner was given: the message must read as the host prints it.
 TEST(DocumentHitsText, ALongRuleTextIsCutAsTheFilterCutsIt) {
-  test::scratch_dir dir;
+  scratch_dir dir;
   const std::string rules_path =
-      dir.write("rules.ini", test::rule_file_with_apis("gets(=1;" + std::string(200, 't') + ";fix\n"));
+      dir.write("rules.ini", rule_file_with_apis("gets(=1;" + std::string(200, 't') + ";fix\n"));
   const velmir::rule_run rules = velmir::rule_run::load(rules_path.c_str());
   const document_scan scan = scan_document(rules, "d.c", "gets(");
   ASSERT_EQ(scan.hits.size(), 1u);
@@ -87,8 +89,8 @@ TEST(DocumentHitsText, ALongRuleTextIsCutAsTheFilterCutsIt) {
 // posts, as the host's gnu form does, while the code, the range and the
 // allow markers go by the whole rule, as the host's gate does.
 TEST(DocumentHitsText, ARuleWithASeparatorKeepsItsWholeName) {
-  test::scratch_dir dir;
-  const std::string rules_path = dir.write("rules.ini", test::rule_file_with_apis("~x(=1;a~b;c\n"));
+  scratch_dir dir;
+  const std::string rules_path = dir.write("rules.ini", rule_file_with_apis("~x(=1;a~b;c\n"));
   const velmir::rule_run rules = velmir::rule_run::load(rules_path.c_str());
   const std::string text = "~x(1);\n~x(2); // velmir: allow \"~x(\"\n~x(3); // velmir: allow \"x(\"\n";
   const document_scan scan = scan_document(rules, "d.c", text);
@@ -101,4 +103,4 @@ TEST(DocumentHitsText, ARuleWithASeparatorKeepsItsWholeName) {
 }
 
 }  // namespace
-}  // namespace velmir::lsp
+}  // namespace velmir::test

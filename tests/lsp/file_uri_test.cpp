@@ -6,8 +6,10 @@
 
 #include "lsp/file_uri.h"
 
-namespace velmir::lsp {
+namespace velmir::test {
 namespace {
+
+using namespace velmir::lsp;
 
 struct uri_case {
   const char* uri;
@@ -40,4 +42,4 @@ TEST(FileUri, GivesThePathOfALocalFileOnly) {
 }
 
 }  // namespace
-}  // namespace velmir::lsp
+}  // namespace velmir::test

@@ -7,8 +7,10 @@
 
 #include "lsp/frame_reader.h"
 
-namespace velmir::lsp {
+namespace velmir::test {
 namespace {
+
+using namespace velmir::lsp;
 
 using kind = frame::kind;
 
@@ -103,4 +105,4 @@ TEST(FrameReaderErrors, AFailedReadEndsTheStream) {
 }
 
 }  // namespace
-}  // namespace velmir::lsp
+}  // namespace velmir::test

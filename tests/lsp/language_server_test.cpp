@@ -16,8 +16,10 @@
 #include "support/rule_file.h"
 #include "support/scratch_dir.h"
 
-namespace velmir::lsp {
+namespace velmir::test {
 namespace {
+
+using namespace velmir::lsp;
 
 // file:///tmp/x, or on Windows file:///C:/x.
 std::string file_uri_of(std::string path) {
@@ -58,10 +60,10 @@ class written_messages {
 class LanguageServer : public testing::TestWithParam<bool> {};
 
 TEST_P(LanguageServer, PublishesTheHitsOfAnOpenDocument) {
-  velmir::test::scratch_dir dir;
+  scratch_dir dir;
   const std::string rules =
       dir.write(GetParam() ? "rules.ini" : "src/VELMIR.INI",
-                velmir::test::rule_file_with_apis("strcpy(=1;copies without bounds;use snprintf\n"));
+                rule_file_with_apis("strcpy(=1;copies without bounds;use snprintf\n"));
   const std::string uri = file_uri_of(dir / "src/a.c");
   json options = {{"debounceMs", 0}};
   if (GetParam()) options["rules"] = rules;
@@ -98,4 +100,4 @@ INSTANTIATE_TEST_SUITE_P(Rules, LanguageServer, testing::Bool(),
                          [](const auto& info) { return info.param ? "NamedByTheClient" : "BesideTheDocument"; });
 
 }  // namespace
-}  // namespace velmir::lsp
+}  // namespace velmir::test

@@ -63,11 +63,25 @@ void initialize(lsp_session& server, const json& options, const std::string& roo
   server.notify("initialized");
 }
 
-TEST(ServerSession, AScriptedSessionFromInitializeToExit) {
+// velmir-lsp, started for each test, and a scratch folder for the
+// documents and the rule file.
+class ServerSession : public ::testing::Test {
+ protected:
+  // Initializes the server with a rule file of these lines; a change is
+  // scanned at once.
+  void start(const std::string& rule_lines = strcpy_rule, const json& capabilities = json::object()) {
+    rules = dir.write("rules.ini", rule_file_with_apis(rule_lines));
+    initialize(server, {{"rules", rules}, {"debounceMs", 0}}, {}, capabilities);
+  }
+
   scratch_dir dir;
+  lsp_session server{LSP_PROGRAM};
+  std::string rules;
+};
+
+TEST_F(ServerSession, AScriptedSessionFromInitializeToExit) {
   dir.write("rules.ini", rule_file_with_apis(strcpy_rule));
   const std::string uri = file_uri(dir / "a.c");
-  lsp_session server(LSP_PROGRAM);
 
   server.request(1, "textDocument/hover");
   EXPECT_EQ(server.reply_to(1)["error"]["code"], -32002);
@@ -158,7 +172,9 @@ const ending_case ending_cases[] = {
      [](lsp_session& s) { s.send_raw("Content-Type: x\r\n\r\n{}"); }, 1, "without Content-Length", true},
 };
 
-TEST(ServerSession, EveryEndingGivesItsStatus) {
+// ServerSessions start a server of their own for each case, or one under
+// limits.
+TEST(ServerSessions, EveryEndingGivesItsStatus) {
   for (const ending_case& c : ending_cases) {
     SCOPED_TRACE(c.name);
     lsp_session server(LSP_PROGRAM);
@@ -174,7 +190,7 @@ TEST(ServerSession, EveryEndingGivesItsStatus) {
 
 // A request's id must be a number or a string; any other is not echoed,
 // and the server goes on.
-TEST(ServerSession, ARequestWithAnIdThatIsNeitherNumberNorStringIsRefused) {
+TEST_F(ServerSession, ARequestWithAnIdThatIsNeitherNumberNorStringIsRefused) {
   const std::string deeply_nested = std::string(1000000, '[') + std::string(1000000, ']');
   const std::string bodies[] = {
       R"({"jsonrpc":"2.0","id":)" + deeply_nested + R"(,"method":"textDocument/hover"})",
@@ -182,7 +198,6 @@ TEST(ServerSession, ARequestWithAnIdThatIsNeitherNumberNorStringIsRefused) {
       R"({"jsonrpc":"2.0","id":{"a":1},"method":"textDocument/hover"})",
       R"({"jsonrpc":"2.0","id":true,"method":"textDocument/hover"})",
   };
-  lsp_session server(LSP_PROGRAM);
   initialize(server, json::object());
   for (const std::string& body : bodies) {
     server.send_raw("Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
@@ -196,11 +211,8 @@ TEST(ServerSession, ARequestWithAnIdThatIsNeitherNumberNorStringIsRefused) {
 
 // The worker is blocked writing diagnostics the client does not read: exit
 // still ends the server.
-TEST(ServerSession, ExitEndsTheServerWhileAPublicationWaitsForTheClient) {
-  scratch_dir dir;
-  const std::string rules = dir.write("rules.ini", rule_file_with_apis(strcpy_rule));
-  lsp_session server(LSP_PROGRAM);
-  initialize(server, {{"rules", rules}, {"debounceMs", 0}});
+TEST_F(ServerSession, ExitEndsTheServerWhileAPublicationWaitsForTheClient) {
+  start();
   std::string many_hits;
   for (int line = 0; line < 20000; ++line) many_hits += "strcpy(\n";
   server.notify("textDocument/didOpen", open_params(file_uri(dir / "a.c"), many_hits));
@@ -210,7 +222,7 @@ TEST(ServerSession, ExitEndsTheServerWhileAPublicationWaitsForTheClient) {
   EXPECT_EQ(server.wait_for_exit(), 1);
 }
 
-TEST(ServerSession, AScanThatRunsOutOfMemoryIsAnErrorForItsDocumentOnly) {
+TEST(ServerSessions, AScanThatRunsOutOfMemoryIsAnErrorForItsDocumentOnly) {
 #ifdef VELMIR_SANITIZED
   GTEST_SKIP() << "sanitized: a low ulimit -v stops the program before it starts";
 #endif
@@ -237,11 +249,8 @@ TEST(ServerSession, AScanThatRunsOutOfMemoryIsAnErrorForItsDocumentOnly) {
 }
 
 // A version past the 64-bit range is refused, not published as another number.
-TEST(ServerSession, AVersionPastTheIntegerRangeIsRefused) {
-  scratch_dir dir;
-  const std::string rules = dir.write("rules.ini", rule_file_with_apis(strcpy_rule));
-  lsp_session server(LSP_PROGRAM);
-  initialize(server, {{"rules", rules}, {"debounceMs", 0}});
+TEST_F(ServerSession, AVersionPastTheIntegerRangeIsRefused) {
+  start();
   json params = open_params(file_uri(dir / "a.c"), "strcpy(");
   params["textDocument"]["version"] = std::uint64_t{1} << 63;
   server.notify("textDocument/didOpen", params);
@@ -251,7 +260,7 @@ TEST(ServerSession, AVersionPastTheIntegerRangeIsRefused) {
   EXPECT_NE(server.error_output().find("no integer \"version\""), std::string::npos) << server.error_output();
 }
 
-TEST(ServerSession, NoThreadForTheScansIsSaid) {
+TEST(ServerSessions, NoThreadForTheScansIsSaid) {
   if (!can_run_as_nobody()) GTEST_SKIP() << "cannot run as nobody";
   // nobody's one process is the server itself: its worker cannot start.
   nobodys_place place;
@@ -261,12 +270,8 @@ TEST(ServerSession, NoThreadForTheScansIsSaid) {
       << server.error_output();
 }
 
-TEST(ServerSession, UTF8PositionsWhenTheClientOffersThem) {
-  scratch_dir dir;
-  const std::string rules = dir.write("rules.ini", rule_file_with_apis(strcpy_rule));
-  lsp_session server(LSP_PROGRAM);
-  initialize(server, {{"rules", rules}, {"debounceMs", 0}}, {},
-             {{"general", {{"positionEncodings", {"utf-8", "utf-16"}}}}});
+TEST_F(ServerSession, UTF8PositionsWhenTheClientOffersThem) {
+  start(strcpy_rule, {{"general", {{"positionEncodings", {"utf-8", "utf-16"}}}}});
   server.notify("textDocument/didOpen", open_params(file_uri(dir / "a.c"), "\xC3\xA9 strcpy("));
   EXPECT_EQ(ranges_of(server.notification("textDocument/publishDiagnostics")), std::vector<json>{range(0, 3, 10)});
   server.notify("textDocument/didChange",
@@ -274,11 +279,9 @@ TEST(ServerSession, UTF8PositionsWhenTheClientOffersThem) {
   EXPECT_EQ(ranges_of(server.notification("textDocument/publishDiagnostics")), std::vector<json>{range(0, 2, 9)});
 }
 
-TEST(ServerSession, TheNearestRuleFileAboveTheDocument) {
-  scratch_dir dir;
+TEST_F(ServerSession, TheNearestRuleFileAboveTheDocument) {
   dir.write("my project/VELMIR.INI", rule_file_with_apis("gets(=1;no bound\n"));
   dir.write("my project/src/deeper/.velmir.ini", rule_file_with_apis(strcpy_rule));
-  lsp_session server(LSP_PROGRAM);
   initialize(server, {{"debounceMs", 0}});
   server.notify("textDocument/didOpen", open_params(file_uri(dir / "my project/src/a.c"), "gets(strcpy("));
   json published = server.notification("textDocument/publishDiagnostics");
@@ -290,9 +293,7 @@ TEST(ServerSession, TheNearestRuleFileAboveTheDocument) {
   EXPECT_EQ(published["params"]["diagnostics"][0]["code"], "strcpy(");
 }
 
-TEST(ServerSession, WithoutARuleFileOneMessageSaysSo) {
-  scratch_dir dir;
-  lsp_session server(LSP_PROGRAM);
+TEST_F(ServerSession, WithoutARuleFileOneMessageSaysSo) {
   initialize(server, {{"debounceMs", 0}});
   server.notify("textDocument/didOpen", open_params(file_uri(dir / "a.c"), "strcpy("));
   const json shown = server.notification("window/showMessage");
@@ -304,12 +305,9 @@ TEST(ServerSession, WithoutARuleFileOneMessageSaysSo) {
   EXPECT_TRUE(server.receive(std::chrono::milliseconds(300)).is_null());
 }
 
-TEST(ServerSession, AChangedRuleFileIsLoadedAgainAndABrokenOneKeepsTheLastRules) {
-  scratch_dir dir;
-  const std::string rules = dir.write("rules.ini", rule_file_with_apis(strcpy_rule));
+TEST_F(ServerSession, AChangedRuleFileIsLoadedAgainAndABrokenOneKeepsTheLastRules) {
   const std::string uri = file_uri(dir / "a.c");
-  lsp_session server(LSP_PROGRAM);
-  initialize(server, {{"rules", rules}, {"debounceMs", 0}});
+  start();
   server.notify("textDocument/didOpen", open_params(uri, "gets(strcpy("));
   EXPECT_EQ(server.notification("textDocument/publishDiagnostics")["params"]["diagnostics"][0]["code"], "strcpy(");
 
@@ -348,7 +346,7 @@ const rule_place_case rule_place_cases[] = {
 };
 
 // Its rules are gone with the file, so are their diagnostics; they come back with it.
-TEST(ServerSession, ADeletedRuleFileTakesItsDiagnosticsAway) {
+TEST(ServerSessions, ADeletedRuleFileTakesItsDiagnosticsAway) {
   for (const rule_place_case& c : rule_place_cases) {
     SCOPED_TRACE(c.name);
     scratch_dir dir;
@@ -389,11 +387,8 @@ const surrogate_case surrogate_cases[] = {
 
 // One character the editor cannot send whole reads as U+FFFD; the rest of
 // the document stays as sent.
-TEST(ServerSession, ALoneSurrogateInAMessageIsOneReplacementCharacter) {
-  scratch_dir dir;
-  const std::string rules = dir.write("rules.ini", rule_file_with_apis(strcpy_rule));
-  lsp_session server(LSP_PROGRAM);
-  initialize(server, {{"rules", rules}, {"debounceMs", 0}}, {}, {{"general", {{"positionEncodings", {"utf-8"}}}}});
+TEST_F(ServerSession, ALoneSurrogateInAMessageIsOneReplacementCharacter) {
+  start(strcpy_rule, {{"general", {{"positionEncodings", {"utf-8"}}}}});
   int document = 0;
   for (const surrogate_case& c : surrogate_cases) {
     SCOPED_TRACE(c.name);
@@ -412,12 +407,9 @@ TEST(ServerSession, ALoneSurrogateInAMessageIsOneReplacementCharacter) {
 }
 
 // A document closed while its scan runs: the empty list is the last word.
-TEST(ServerSession, NoDiagnosticsFollowTheClose) {
-  scratch_dir dir;
-  const std::string rules = dir.write("rules.ini", rule_file_with_apis(strcpy_rule));
+TEST_F(ServerSession, NoDiagnosticsFollowTheClose) {
   const std::string uri = file_uri(dir / "a.c");
-  lsp_session server(LSP_PROGRAM);
-  initialize(server, {{"rules", rules}, {"debounceMs", 0}});
+  start();
   std::string many_hits;
   for (int line = 0; line < 20000; ++line) many_hits += "strcpy(strcpy(\n";
   server.notify("textDocument/didOpen", open_params(uri, many_hits));
@@ -438,11 +430,9 @@ TEST(ServerSession, NoDiagnosticsFollowTheClose) {
 }
 
 // Changes that come quicker than the quiet period are scanned once, as the last.
-TEST(ServerSession, ChangesWithinTheQuietPeriodAreScannedOnce) {
-  scratch_dir dir;
-  const std::string rules = dir.write("rules.ini", rule_file_with_apis(strcpy_rule));
+TEST_F(ServerSession, ChangesWithinTheQuietPeriodAreScannedOnce) {
   const std::string uri = file_uri(dir / "a.c");
-  lsp_session server(LSP_PROGRAM);
+  rules = dir.write("rules.ini", rule_file_with_apis(strcpy_rule));
   initialize(server, {{"rules", rules}, {"debounceMs", 500}});
   server.notify("textDocument/didOpen", open_params(uri, ""));
   EXPECT_EQ(server.notification("textDocument/publishDiagnostics")["params"]["version"], 1);
@@ -454,12 +444,9 @@ TEST(ServerSession, ChangesWithinTheQuietPeriodAreScannedOnce) {
   EXPECT_EQ(server.notification("textDocument/publishDiagnostics")["params"]["version"], 6);
 }
 
-TEST(ServerSession, ANewerVersionAlwaysWins) {
-  scratch_dir dir;
-  const std::string rules = dir.write("rules.ini", rule_file_with_apis(strcpy_rule));
+TEST_F(ServerSession, ANewerVersionAlwaysWins) {
   const std::string uri = file_uri(dir / "a.c");
-  lsp_session server(LSP_PROGRAM);
-  initialize(server, {{"rules", rules}, {"debounceMs", 0}});
+  start();
   server.notify("textDocument/didOpen", open_params(uri, ""));
   constexpr int last = 60;
   for (int version = 2; version <= last; ++version)
@@ -543,11 +530,8 @@ const suppression_case suppression_cases[] = {
     {"a byte 26 ends the text", "strcpy(a); \x1a // velmir: allow\n", {strcpy_at_0}},
 };
 
-TEST(ServerSession, InlineSuppressionsHoldBackWhatTheHostHoldsBack) {
-  scratch_dir dir;
-  const std::string rules = dir.write("rules.ini", rule_file_with_apis(suppression_rules));
-  lsp_session server(LSP_PROGRAM);
-  initialize(server, {{"rules", rules}, {"debounceMs", 0}});
+TEST_F(ServerSession, InlineSuppressionsHoldBackWhatTheHostHoldsBack) {
+  start(suppression_rules);
   int version = 0;
   const std::string uri = file_uri(dir / "a.c");
   server.notify("textDocument/didOpen", open_params(uri, "", ++version));
@@ -613,11 +597,8 @@ const action_case action_cases[] = {
 
 // The quick fix applied as an editor applies it: the diagnostic is gone,
 // and velmir-host holds the hit back in the edited text too.
-TEST(ServerSession, TheAllowActionHoldsItsHitBack) {
-  scratch_dir dir;
-  const std::string rules = dir.write("rules.ini", rule_file_with_apis(suppression_rules));
-  lsp_session server(LSP_PROGRAM);
-  initialize(server, {{"rules", rules}, {"debounceMs", 0}});
+TEST_F(ServerSession, TheAllowActionHoldsItsHitBack) {
+  start(suppression_rules);
   int id = 10;
   for (const action_case& c : action_cases) {
     SCOPED_TRACE(c.name);
@@ -648,11 +629,8 @@ TEST(ServerSession, TheAllowActionHoldsItsHitBack) {
   }
 }
 
-TEST(ServerSession, AllowActionsOnlyForOurDiagnosticsAndOnePerRuleAndLine) {
-  scratch_dir dir;
-  const std::string rules = dir.write("rules.ini", rule_file_with_apis(suppression_rules));
-  lsp_session server(LSP_PROGRAM);
-  initialize(server, {{"rules", rules}, {"debounceMs", 0}});
+TEST_F(ServerSession, AllowActionsOnlyForOurDiagnosticsAndOnePerRuleAndLine) {
+  start(suppression_rules);
   const std::string uri = file_uri(dir / "a.c");
   const offered got = actions_for(server, uri, "strcpy(strcpy(say\"hi(", 1);
   ASSERT_EQ(got.diagnostics.size(), 3u);

@@ -5,8 +5,10 @@
 
 #include "lsp/text_positions.h"
 
-namespace velmir::lsp {
+namespace velmir::test {
 namespace {
+
+using namespace velmir::lsp;
 
 struct position_case {
   const char* name;
@@ -73,4 +75,4 @@ TEST(TextPositionsClamped, PositionsOutsideTheTextComeToItsEdges) {
 }
 
 }  // namespace
-}  // namespace velmir::lsp
+}  // namespace velmir::test

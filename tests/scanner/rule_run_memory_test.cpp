@@ -13,6 +13,7 @@
 #include "support/rule_file.h"
 #include "support/scratch_dir.h"
 
+namespace velmir::test {
 namespace {
 
 // Counts the allocations of `step`, failing the `fail_at`-th (none for 0);
@@ -140,3 +141,4 @@ TEST_F(RuleRunMemory, EachFailedAllocationOfTheLoadEndsEveryScanAbnormally) {
 }
 
 }  // namespace
+}  // namespace velmir::test

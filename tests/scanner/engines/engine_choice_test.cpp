@@ -10,6 +10,7 @@
 #include "scanner/engines/vectorscan_matcher.h"
 #endif
 
+namespace velmir::test {
 namespace {
 
 using velmir::rule_table;
@@ -60,3 +61,4 @@ TEST(EngineChoice, WithoutVectorscanEverySourceTakesTheHashEngine) {
 #endif
 
 }  // namespace
+}  // namespace velmir::test

@@ -16,16 +16,15 @@
 #include "support/scratch_dir.h"
 #include "tests/scanner/engines/engine_run.h"
 
+namespace velmir::test {
 namespace {
 
 using namespace std::string_literals;
 using velmir::matcher;
 using velmir::rule_table;
 
-// The plain search is among them: against itself, in pieces of a long line.
-using velmir::test::engine_maker;
-using velmir::test::engine_table;
-
+// engine_table holds the plain search too: against itself, in pieces of a
+// long line.
 constexpr std::size_t block_sizes[] = {7, 16, 100, 1 << 20};
 
 rule_table table_of(const std::vector<std::string>& names) {
@@ -57,13 +56,13 @@ class engines_agree : public ::testing::Test {
     const std::string path = dir_.write("a.c", source);
     rule_table table = table_of(names);
     velmir::plain_matcher plain(table);
-    std::string expected = velmir::testing::report_of(&plain, table, path, 1 << 20);
+    std::string expected = velmir::test::report_of(&plain, table, path, 1 << 20);
     for (const engine_maker& kind : engine_table) {
       std::unique_ptr<matcher> engine = kind.make(table, source.size());
       ASSERT_NE(engine, nullptr) << kind.name;
       // One engine for all block sizes: nothing may carry over between blocks.
       for (std::size_t block_size : block_sizes) {
-        std::string actual = velmir::testing::report_of(engine.get(), table, path, block_size);
+        std::string actual = velmir::test::report_of(engine.get(), table, path, block_size);
         if (actual != expected) {
           ADD_FAILURE() << kind.name << ", blocks of " << block_size << " bytes, " << first_difference(expected, actual);
         }
@@ -273,3 +272,4 @@ TEST_P(generated, EveryEngineWritesWhatThePlainSearchWrites) {
 INSTANTIATE_TEST_SUITE_P(Seeds, generated, ::testing::Range(1u, 61u));
 
 }  // namespace
+}  // namespace velmir::test

@@ -20,7 +20,7 @@
 #include "scanner/rules/rule_table.h"
 #include "scanner/source_scan.h"
 
-namespace velmir::testing {
+namespace velmir::test {
 
 // A file for the report of the source at `path`, gone once it is closed.
 inline FILE* report_file([[maybe_unused]] const std::string& path) {
@@ -59,4 +59,4 @@ inline std::string report_of(const matcher* engine, const rule_table& table, con
   return std::ferror(captured.get()) ? std::string() : bytes;
 }
 
-}  // namespace velmir::testing
+}  // namespace velmir::test

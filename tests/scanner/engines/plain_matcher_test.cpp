@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+namespace velmir::test {
 namespace {
 
 using hit = std::tuple<std::size_t, std::size_t, std::size_t>;  // line, entry, column
@@ -76,3 +77,4 @@ TEST(PlainMatcher, AOneCharacterLastLineIsSearched) {
 }
 
 }  // namespace
+}  // namespace velmir::test

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+namespace velmir::test {
 namespace {
 
 constexpr std::size_t sizes[] = {0, 1, 15, 16, 63, 64, 65, 4031, 4032, 4033, 8064, 8065, 20000};
@@ -46,3 +47,4 @@ TEST(FindEitherByte, FindsTheFirstOfEither) {
 }
 
 }  // namespace
+}  // namespace velmir::test

@@ -7,6 +7,7 @@
 
 #include "support/scratch_dir.h"
 
+namespace velmir::test {
 namespace {
 
 constexpr std::size_t overlap = 3;
@@ -96,3 +97,4 @@ TEST(CountLines, ALastLineWithoutLineEndCounts) {
 }
 
 }  // namespace
+}  // namespace velmir::test

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace velmir::test {
 namespace {
 
 // A report that can no longer be written stops the engine at its next hit,
@@ -26,3 +27,4 @@ TEST(ReportLineWriter, TellsTheEngineToStopOnceTheOutputHasFailed) {
 }
 
 }  // namespace
+}  // namespace velmir::test

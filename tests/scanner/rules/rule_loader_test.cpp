@@ -8,10 +8,10 @@
 #include "support/rule_file.h"
 #include "support/scratch_dir.h"
 
+namespace velmir::test {
 namespace {
 
 using velmir::load_status;
-using velmir::test::rule_file_with_apis;
 
 std::string entry_lines(std::size_t count) {
   std::string lines;
@@ -163,3 +163,4 @@ TEST_F(RuleFile, MissingFilesAndDirectoriesDoNotOpen) {
 }
 
 }  // namespace
+}  // namespace velmir::test

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+namespace velmir::test {
 namespace {
 
 std::vector<std::string> fields_of(std::string_view text, std::string_view delimiters) {
@@ -39,3 +40,4 @@ TEST(Tokenizer, GoesOnBehindTheDelimiterThatEndedTheLastField) {
 }
 
 }  // namespace
+}  // namespace velmir::test

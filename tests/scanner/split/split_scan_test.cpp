@@ -27,6 +27,7 @@
 #include "support/rule_file.h"
 #include "support/scratch_dir.h"
 
+namespace velmir::test {
 namespace {
 
 using namespace std::string_literals;
@@ -34,9 +35,6 @@ using velmir::matcher;
 using velmir::rule_table;
 using velmir::scan_options;
 using velmir::scan_status;
-
-using velmir::test::engine_maker;
-using velmir::test::engine_table;
 
 const std::vector<std::string> names = {"foo", "oo", "bar", "aa", "x "};
 
@@ -269,3 +267,4 @@ TEST_F(SplitScan, RuleRunGivesTheBytesOfOneThread) {
 }
 
 }  // namespace
+}  // namespace velmir::test
