@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "host_program_fixture.h"
+#include "program/host_program_fixture.h"
 #include "support/rule_file.h"
 
 namespace velmir::test {

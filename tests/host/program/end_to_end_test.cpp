@@ -16,9 +16,9 @@
 #include <set>
 #include <thread>
 
-#include "host_program_fixture.h"
+#include "program/host_program_fixture.h"
 #include "process_watch.h"
-#include "sarif_check.h"
+#include "print/sarif_check.h"
 #include "support/rule_file.h"
 
 namespace velmir::test {

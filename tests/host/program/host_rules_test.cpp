@@ -2,7 +2,7 @@
 // folder, the default pack beside the host in the build folder, several
 // joined in order with --rules, and the errors that stop a run before any
 // file is checked.
-#include "host_program_fixture.h"
+#include "program/host_program_fixture.h"
 #include "support/rule_file.h"
 
 namespace velmir::test {

@@ -1,14 +1,14 @@
 // The report forms that CI services and review tools read (github,
 // gitlab, checkstyle, junit), each read back by a reader of its kind
-// (tests/host/read_report.py), and --output, which writes several forms in
+// (tests/host/program/read_report.py), and --output, which writes several forms in
 // one run.
 #include <nlohmann/json.hpp>
 
 #include <map>
 #include <set>
 
-#include "host_program_fixture.h"
-#include "sarif_check.h"
+#include "program/host_program_fixture.h"
+#include "print/sarif_check.h"
 #include "support/rule_file.h"
 
 namespace velmir::test {
@@ -36,7 +36,7 @@ class HostForms : public HostProgram {
     run_options options;
     options.stdin_path = saved;
     const program_result read =
-        run_program({PYTHON, std::string(SOURCE_TREE) + "/tests/host/read_report.py", form}, options);
+        run_program({PYTHON, std::string(SOURCE_TREE) + "/tests/host/program/read_report.py", form}, options);
     EXPECT_EQ(read.exit_status, 0) << form << ": " << read.err << "\n" << report;
     if (read.exit_status != 0) return {{"findings", nlohmann::json::array()}, {"fingerprints", nlohmann::json::array()}, {"passing", 0}};
     return nlohmann::json::parse(read.out);

@@ -2,8 +2,8 @@
 // needs to describe the rules and to follow a finding across commits.
 #include <nlohmann/json.hpp>
 
-#include "host_program_fixture.h"
-#include "sarif_check.h"
+#include "program/host_program_fixture.h"
+#include "print/sarif_check.h"
 
 namespace velmir::test {
 namespace {

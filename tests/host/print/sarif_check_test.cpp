@@ -1,6 +1,6 @@
 // The check that every SARIF log of the tests goes through finds what it
 // is there to find.
-#include "sarif_check.h"
+#include "print/sarif_check.h"
 
 #include <gtest/gtest.h>
 

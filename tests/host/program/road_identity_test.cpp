@@ -9,8 +9,8 @@
 #include <chrono>
 #include <thread>
 
-#include "host_program_fixture.h"
-#include "sarif_check.h"
+#include "program/host_program_fixture.h"
+#include "print/sarif_check.h"
 #include "support/host_line_cases.h"
 
 namespace velmir::test {

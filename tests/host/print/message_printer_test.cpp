@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "sarif_check.h"
+#include "print/sarif_check.h"
 #include "support/scratch_dir.h"
 
 namespace velmir::test {

@@ -1,7 +1,7 @@
 // The host refuses to start, with one line naming the problem and status 2.
 #include <sys/stat.h>
 
-#include "host_program_fixture.h"
+#include "program/host_program_fixture.h"
 
 namespace velmir::test {
 namespace {

@@ -2,7 +2,7 @@
 // own process, and never takes either from the folder it is run in.
 #include <sys/stat.h>
 
-#include "host_program_fixture.h"
+#include "program/host_program_fixture.h"
 #include "support/rule_file.h"
 
 namespace velmir::test {

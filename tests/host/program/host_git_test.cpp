@@ -9,7 +9,7 @@
 #include <set>
 #include <sstream>
 
-#include "host_program_fixture.h"
+#include "program/host_program_fixture.h"
 #include "support/rule_file.h"
 
 namespace velmir::test {
