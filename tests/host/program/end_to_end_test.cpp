@@ -188,7 +188,9 @@ TEST_F(HostRoad, ARuleFileThatDoesNotLoadGivesTheScannersMessageOnceTheCauseAndS
       std::fprintf(stderr, "skipped %s: running as root, and %s is missing\n", bad.rules.c_str(), setpriv_program);
       continue;
     }
-    for (const std::vector<std::string>& scanner : {std::vector<std::string>{}, {"--scanner", SCANNER_PROGRAM}}) {
+    // A run as nobody takes the scanner from where nobody reaches it.
+    const std::string scanner_program = bad.as_nobody ? for_nobody.of(SCANNER_PROGRAM) : SCANNER_PROGRAM;
+    for (const std::vector<std::string>& scanner : {std::vector<std::string>{}, {"--scanner", scanner_program}}) {
       std::vector<std::string> arguments = scanner;
       if (bad.with_rules_option) arguments.push_back("--rules");
       arguments.insert(arguments.end(), {bad.rules, "src", "missing.c"});
