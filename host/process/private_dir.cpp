@@ -33,6 +33,13 @@ result<std::unique_ptr<private_dir>> private_dir::make() {
   return made;
 }
 
+host_status private_dir::make_folder(const std::string& path) const {
+  auto lock = interrupt_guard::hold();
+  if (const std::error_code error = platform::make_folder(path))
+    return host_error("cannot make " + path + ": " + error.message());
+  return std::nullopt;
+}
+
 private_dir::~private_dir() {
   try {
     remove();

@@ -26,6 +26,10 @@ class private_dir {
   std::string captures() const { return path_ + "/captures"; }
   std::string aliases() const { return common::alias_folder_of(path_); }
 
+  // Makes a further folder at path inside it, such as a filter instance's
+  // drive C:; what went wrong, if anything.
+  host_status make_folder(const std::string& path) const;
+
   // Removes it with all it holds.
   host_status remove();
 

@@ -1,0 +1,97 @@
+#include "host/services/worker_filters.h"
+
+#include <new>
+#include <utility>
+
+#include "host/platform/file_access.h"
+
+namespace velmir::host {
+namespace {
+
+// The road a worker's filter sees: the one capture its worker scanned.
+class one_capture_road final : public scan_road {
+ public:
+  one_capture_road(std::size_t sources, std::size_t index, const scanned_capture& capture,
+                   memory_captures& captures)
+      : scan_road(sources), index_(index), capture_(capture), captures_(captures) {}
+
+ private:
+  outcome scan_into(std::size_t index, const std::string& output_path) override {
+    if (index != index_ || handed_over_) return asked_twice(output_path);
+    handed_over_ = true;
+    captures_.place(output_path, capture_.bytes);
+    return capture_.outcome;
+  }
+
+  const std::size_t index_;
+  const scanned_capture& capture_;
+  memory_captures& captures_;
+  bool handed_over_ = false;
+};
+
+}  // namespace
+
+worker_filters::worker_filters(std::string path, int workers, const private_dir& directory,
+                               const std::vector<std::string>& sources)
+    : path_(std::move(path)),
+      directory_(directory),
+      sources_(sources),
+      instances_(static_cast<std::size_t>(workers < 0 ? 0 : workers)),
+      runs_(sources.size()) {}
+
+bool worker_filters::has_library(int worker) {
+  instance& mine = instances_[static_cast<std::size_t>(worker)];
+  if (mine.tried) return mine.library != nullptr;
+  mine.tried = true;
+  const std::string folder = directory_.path() + "/worker-" + std::to_string(worker);
+  const std::string drive_c = folder + "/c";
+  if (directory_.make_folder(folder) || directory_.make_folder(drive_c)) return false;
+  result<std::unique_ptr<filter_library>> loaded = filter_library::load_copy(path_, folder);
+  if (!loaded.ok()) return false;
+  mine.library = std::move(loaded.value());
+  mine.context.drive_c = drive_c;
+  return true;
+}
+
+std::optional<std::size_t> worker_filters::run(std::size_t index, int worker, const scanned_capture& capture) {
+  if (worker < 0 || static_cast<std::size_t>(worker) >= instances_.size()) return std::nullopt;
+  try {
+    if (!has_library(worker)) return std::nullopt;
+    instance& mine = instances_[static_cast<std::size_t>(worker)];
+    host_context& context = mine.context;
+    auto ran = std::make_unique<file_run>();
+    one_capture_road road(sources_.size(), index, capture, context.captures);
+    context.road = &road;
+    context.current_run = index;
+    context.source = sources_[index];
+    context.capture_path.clear();
+    context.capture_handle = -1;
+    context.deliver = [&ran, &context](const posted_message& message) { ran->add(message, context.errors); };
+    {
+      const host_context_scope attached(context);
+      ran->result = mine.library->run(make_request(context, index));
+    }
+    ran->out_of_memory = context.out_of_memory;
+    context.out_of_memory = false;
+    ran->errors_after = std::move(context.errors);
+    context.errors.clear();
+    reclaim_leftovers(context);
+    ran->left_behind = std::move(context.errors);
+    context.errors.clear();
+    context.road = nullptr;
+    const std::size_t bytes = ran->bytes;
+    runs_[index] = std::move(ran);
+    return bytes;
+  } catch (const std::bad_alloc&) {
+    // What the filter saw may be gone: the host's thread runs it again,
+    // where running short of memory ends the run as it does for any file.
+    host_context& context = instances_[static_cast<std::size_t>(worker)].context;
+    context.files.close_all();
+    context.blocks.free_all();
+    context.errors.clear();
+    context.road = nullptr;
+    return std::nullopt;
+  }
+}
+
+}  // namespace velmir::host
