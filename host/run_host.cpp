@@ -64,9 +64,13 @@ std::unique_ptr<worker_filters> filters_on_workers(const host_options& options, 
                                                    const private_dir& directory,
                                                    const std::vector<std::string>& sources) {
   const int width = scan_width(options);
-  const int instances = options.filter_instances == 0 ? width + 1 : options.filter_instances;
+  // Asked for, they run on every file; by default only while the host's
+  // thread falls behind.
+  const bool asked = options.filter_instances != 0;
+  const int instances = asked ? options.filter_instances : width + 1;
   if (!in_process || instances < 2) return nullptr;
-  return std::make_unique<worker_filters>(options.filter, std::min(instances - 1, width), directory, sources);
+  return std::make_unique<worker_filters>(options.filter, std::min(instances - 1, width), asked, directory,
+                                          sources);
 }
 
 // Velmir's own scanner, given its loaded rules, scans in the host's

@@ -19,6 +19,7 @@ namespace velmir::host {
 namespace {
 
 constexpr std::size_t filter_batch = 16;
+
 constexpr int alone_tries = 3;
 // Memory a scan of a source may take besides its capture: its blocks of
 // lines and the report's buffers.
@@ -223,6 +224,14 @@ in_process_road::finished_scan in_process_road::scan_with_room(std::size_t index
   return finished;
 }
 
+// Only a host that falls far behind has a worker load an instance of the
+// filter, which costs more than a small run gains; one that has it runs
+// the filter whenever the host is a batch behind.
+bool in_process_road::host_is_behind(int worker) const {
+  if (runs_->on_every_file()) return true;
+  return waiting_for_host_ >= (runs_->ready(worker) ? filter_batch : wake_batch_);
+}
+
 bool in_process_road::may_start_one() const {
   return next_to_start_ < jobs_.size() && next_to_start_ < wanted_ + lookahead_ && waiting_for_room_ == 0 &&
          !scanning_alone_ && (held_bytes_ < memory_budget_ || next_to_start_ <= wanted_);
@@ -231,6 +240,7 @@ bool in_process_road::may_start_one() const {
 void in_process_road::finish(std::size_t index, finished_scan finished) {
   if (finished.memory) held_bytes_ += finished.memory->size();
   held_bytes_ += finished.run_bytes;
+  ++waiting_for_host_;
   jobs_[index].finished = std::move(finished);
 }
 
@@ -263,12 +273,18 @@ void in_process_road::work(int number) {
       locked.lock();
     }
     finished_scan finished = scan_with_room(index, locked);
-    if (runs_ != nullptr) {
+    const bool helps_the_host = runs_ != nullptr && host_is_behind(number);
+    if (helps_the_host && runs_->ready(number)) {
       locked.unlock();
       run_on_worker(index, number, finished);
       locked.lock();
     }
     finish(index, std::move(finished));
+    if (helps_the_host && !runs_->ready(number)) {
+      locked.unlock();
+      runs_->prepare(number);
+      locked.lock();
+    }
     // Scans held back while one waited for room may start again.
     if (idle_workers_ > 0 && may_start_one()) {
       locked.unlock();
@@ -321,6 +337,7 @@ in_process_road::finished_scan in_process_road::take(std::size_t index, std::uni
   taken.finished.reset();
   if (finished.memory) held_bytes_ -= finished.memory->size();
   held_bytes_ -= finished.run_bytes;
+  --waiting_for_host_;
   // Its bytes no longer hold up the scans after it.
   wake_a_worker(locked);
   return finished;

@@ -33,9 +33,10 @@ class in_process_road final : public scan_road {
   // the spawned road does; width is how many scans may run at once.
   // walked: for each source, whether a walk found it (none when empty):
   // the scan of such a file tests it for binary (host/binary_probe.h).
-  // runs, when given, runs the filter on the workers for the files whose
-  // scan ended as it should with its capture in memory; it must outlive
-  // the road. The host's thread is handed over what it did not run.
+  // runs, when given, runs the filter on the workers, while the host's
+  // thread falls behind them, for the files whose scan ended as it should
+  // with its capture in memory; it must outlive the road. The host's thread
+  // is handed over what it did not run.
   in_process_road(const velmir::rule_run& rules, const std::vector<std::string>& sources,
                   std::string capture_dir, std::string alias_dir, int width, memory_captures& captures,
                   std::size_t memory_limit = capture_memory_limit, std::vector<bool> walked = {},
@@ -81,6 +82,7 @@ class in_process_road final : public scan_road {
   finished_scan scan_with_room(std::size_t index, std::unique_lock<std::mutex>& locked);
   static host_error no_descriptor_problem();
   bool may_start_one() const;  // under lock_
+  bool host_is_behind(int worker) const;  // under lock_, with runs_
   void work(int number);
   // The filter's run on this worker, where the scan ended as it should.
   void run_on_worker(std::size_t index, int number, finished_scan& finished);
@@ -125,6 +127,7 @@ class in_process_road final : public scan_road {
   std::size_t next_to_start_ = 0;
   std::size_t wanted_ = 0;  // the file the filter waits for or will ask for next
   std::size_t held_bytes_ = 0;  // of the finished captures in memory not handed over
+  std::size_t waiting_for_host_ = 0;  // finished scans not handed over
   std::size_t idle_workers_ = 0;  // waiting on more_wanted_
   bool filter_waits_ = false;      // on scan_done_, for the file wanted_ and a batch after it
   std::size_t scans_running_ = 0;     // on workers, not waiting for room

@@ -22,10 +22,18 @@ struct scanned_capture {
 class worker_runs {
  public:
   virtual ~worker_runs() = default;
-  // Runs the filter for source number `index` on worker number `worker`
-  // with its capture, on the calling thread. Gives how many bytes the
-  // results keep until the host's thread takes them, or nullopt when this
-  // worker runs no filter: the host's thread then runs it as it would have.
+  // Whether the workers run the filter on every file they can, asked for
+  // by the user, not only while the host's thread falls behind them.
+  virtual bool on_every_file() const = 0;
+  // Whether worker number `worker` has what it needs to run the filter.
+  virtual bool ready(int worker) const = 0;
+  // Gets that, once, on the worker's own thread, while it holds no file:
+  // it may take long, and the host's thread must not wait for it.
+  virtual void prepare(int worker) = 0;
+  // Runs the filter for source number `index` on a ready worker with its
+  // capture, on the worker's own thread. Gives how many bytes the results
+  // keep until the host's thread takes them, or nullopt when it could not:
+  // the host's thread then runs it as it would have.
   virtual std::optional<std::size_t> run(std::size_t index, int worker, const scanned_capture& capture) = 0;
 };
 

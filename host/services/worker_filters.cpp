@@ -31,32 +31,41 @@ class one_capture_road final : public scan_road {
 
 }  // namespace
 
-worker_filters::worker_filters(std::string path, int workers, const private_dir& directory,
+worker_filters::worker_filters(std::string path, int workers, bool on_every_file, const private_dir& directory,
                                const std::vector<std::string>& sources)
     : path_(std::move(path)),
+      on_every_file_(on_every_file),
       directory_(directory),
       sources_(sources),
       instances_(static_cast<std::size_t>(workers < 0 ? 0 : workers)),
       runs_(sources.size()) {}
 
-bool worker_filters::has_library(int worker) {
+bool worker_filters::ready(int worker) const {
+  return worker >= 0 && static_cast<std::size_t>(worker) < instances_.size() &&
+         instances_[static_cast<std::size_t>(worker)].library != nullptr;
+}
+
+void worker_filters::prepare(int worker) {
+  if (worker < 0 || static_cast<std::size_t>(worker) >= instances_.size()) return;
   instance& mine = instances_[static_cast<std::size_t>(worker)];
-  if (mine.tried) return mine.library != nullptr;
+  if (mine.tried) return;
   mine.tried = true;
-  const std::string folder = directory_.path() + "/worker-" + std::to_string(worker);
-  const std::string drive_c = folder + "/c";
-  if (directory_.make_folder(folder) || directory_.make_folder(drive_c)) return false;
-  result<std::unique_ptr<filter_library>> loaded = filter_library::load_copy(path_, folder);
-  if (!loaded.ok()) return false;
-  mine.library = std::move(loaded.value());
-  mine.context.drive_c = drive_c;
-  return true;
+  try {
+    const std::string folder = directory_.path() + "/worker-" + std::to_string(worker);
+    const std::string drive_c = folder + "/c";
+    if (directory_.make_folder(folder) || directory_.make_folder(drive_c)) return;
+    result<std::unique_ptr<filter_library>> loaded = filter_library::load_copy(path_, folder);
+    if (!loaded.ok()) return;
+    mine.context.drive_c = drive_c;
+    mine.library = std::move(loaded.value());
+  } catch (const std::bad_alloc&) {
+    // Without memory for an instance the host's thread runs the files.
+  }
 }
 
 std::optional<std::size_t> worker_filters::run(std::size_t index, int worker, const scanned_capture& capture) {
-  if (worker < 0 || static_cast<std::size_t>(worker) >= instances_.size()) return std::nullopt;
+  if (!ready(worker)) return std::nullopt;
   try {
-    if (!has_library(worker)) return std::nullopt;
     instance& mine = instances_[static_cast<std::size_t>(worker)];
     host_context& context = mine.context;
     auto ran = std::make_unique<file_run>();

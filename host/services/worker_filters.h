@@ -21,14 +21,18 @@ namespace velmir::host {
 
 class worker_filters final : public worker_runs {
  public:
-  // Up to `workers` workers run the filter library at path, each loading
-  // its instance at its first file. directory and sources must outlive this.
-  worker_filters(std::string path, int workers, const private_dir& directory,
+  // Up to `workers` workers run the filter library at path, each with an
+  // instance it loads when first needed; on_every_file: see worker_runs.
+  // directory and sources must outlive this.
+  worker_filters(std::string path, int workers, bool on_every_file, const private_dir& directory,
                  const std::vector<std::string>& sources);
 
-  // A worker whose instance cannot be had (a copy that cannot be made, or
-  // a folder for temporary files that no program may be run from) runs
-  // none: the host's thread runs its files.
+  bool on_every_file() const override { return on_every_file_; }
+  bool ready(int worker) const override;
+  // Loads the worker's instance. One that cannot be had (a copy that
+  // cannot be made, or a folder for temporary files that no program may be
+  // run from) leaves the worker never ready: the host's thread runs its files.
+  void prepare(int worker) override;
   std::optional<std::size_t> run(std::size_t index, int worker, const scanned_capture& capture) override;
 
   // The run of source number index, once, when a worker ran it; asked on
@@ -41,9 +45,9 @@ class worker_filters final : public worker_runs {
     std::unique_ptr<filter_library> library;  // null: this worker runs no filter
     host_context context;
   };
-  bool has_library(int worker);
 
   const std::string path_;
+  const bool on_every_file_;
   const private_dir& directory_;
   const std::vector<std::string>& sources_;
   std::vector<instance> instances_;  // one for each worker, touched by that worker alone

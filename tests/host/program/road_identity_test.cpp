@@ -48,7 +48,8 @@ class HostRoads : public HostProgram {
       }
       // The filter on the scanning threads, and on the host's thread alone.
       for (const std::vector<std::string>& way :
-           {std::vector<std::string>{"--jobs", "1"}, {"--jobs", "4"}, {"--jobs", "4", "--filter-instances", "1"}}) {
+           {std::vector<std::string>{"--jobs", "1"}, {"--jobs", "4"}, {"--jobs", "4", "--filter-instances", "1"},
+            {"--jobs", "4", "--filter-instances", "5"}}) {
         std::vector<std::string> options = {"--format", format};
         options.insert(options.end(), way.begin(), way.end());
         const program_result in_process = run(options, arguments);
