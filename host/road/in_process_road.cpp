@@ -224,12 +224,20 @@ in_process_road::finished_scan in_process_road::scan_with_room(std::size_t index
   return finished;
 }
 
-// Only a host that falls far behind has a worker load an instance of the
-// filter, which costs more than a small run gains; one that has it runs
-// the filter whenever the host is a batch behind.
-bool in_process_road::host_is_behind(int worker) const {
+// A worker loads an instance of the filter only when it would otherwise
+// wait for the host to take what was scanned ahead: loading costs more than
+// a small run gains, but costs nothing then. Not while scans are short of
+// memory or descriptors, which an instance takes too.
+bool in_process_road::worth_preparing(int worker) const {
+  if (runs_ == nullptr || runs_->ready(worker)) return false;
   if (runs_->on_every_file()) return true;
-  return waiting_for_host_ >= (runs_->ready(worker) ? filter_batch : wake_batch_);
+  return next_to_start_ < jobs_.size() && !may_start_one() && waiting_for_room_ == 0 && !scanning_alone_;
+}
+
+// A worker with an instance runs the filter whenever the host is a batch
+// behind.
+bool in_process_road::worth_running_here(int worker) const {
+  return runs_ != nullptr && runs_->ready(worker) && (runs_->on_every_file() || waiting_for_host_ >= filter_batch);
 }
 
 bool in_process_road::may_start_one() const {
@@ -261,6 +269,11 @@ bool in_process_road::worth_waking_the_filter(std::size_t finished_index) const 
 void in_process_road::work(int number) {
   std::unique_lock<std::mutex> locked(lock_);
   for (;;) {
+    if (worth_preparing(number)) {
+      locked.unlock();
+      runs_->prepare(number);
+      locked.lock();
+    }
     ++idle_workers_;
     more_wanted_.wait(locked, [this] { return stopping_ || may_start_one(); });
     --idle_workers_;
@@ -273,18 +286,12 @@ void in_process_road::work(int number) {
       locked.lock();
     }
     finished_scan finished = scan_with_room(index, locked);
-    const bool helps_the_host = runs_ != nullptr && host_is_behind(number);
-    if (helps_the_host && runs_->ready(number)) {
+    if (worth_running_here(number)) {
       locked.unlock();
       run_on_worker(index, number, finished);
       locked.lock();
     }
     finish(index, std::move(finished));
-    if (helps_the_host && !runs_->ready(number)) {
-      locked.unlock();
-      runs_->prepare(number);
-      locked.lock();
-    }
     // Scans held back while one waited for room may start again.
     if (idle_workers_ > 0 && may_start_one()) {
       locked.unlock();

@@ -33,7 +33,7 @@ class in_process_road final : public scan_road {
   // the spawned road does; width is how many scans may run at once.
   // walked: for each source, whether a walk found it (none when empty):
   // the scan of such a file tests it for binary (host/binary_probe.h).
-  // runs, when given, runs the filter on the workers, while the host's
+  // runs, when given, runs the filter on the workers once the host's
   // thread falls behind them, for the files whose scan ended as it should
   // with its capture in memory; it must outlive the road. The host's thread
   // is handed over what it did not run.
@@ -82,7 +82,8 @@ class in_process_road final : public scan_road {
   finished_scan scan_with_room(std::size_t index, std::unique_lock<std::mutex>& locked);
   static host_error no_descriptor_problem();
   bool may_start_one() const;  // under lock_
-  bool host_is_behind(int worker) const;  // under lock_, with runs_
+  bool worth_preparing(int worker) const;     // under lock_
+  bool worth_running_here(int worker) const;  // under lock_
   void work(int number);
   // The filter's run on this worker, where the scan ended as it should.
   void run_on_worker(std::size_t index, int number, finished_scan& finished);

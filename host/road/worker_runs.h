@@ -27,8 +27,9 @@ class worker_runs {
   virtual bool on_every_file() const = 0;
   // Whether worker number `worker` has what it needs to run the filter.
   virtual bool ready(int worker) const = 0;
-  // Gets that, once, on the worker's own thread, while it holds no file:
-  // it may take long, and the host's thread must not wait for it.
+  // Tries to get that on the worker's own thread, while it holds no file:
+  // it may take long, and the host's thread must not wait for it. A worker
+  // not ready after it may try again.
   virtual void prepare(int worker) = 0;
   // Runs the filter for source number `index` on a ready worker with its
   // capture, on the worker's own thread. Gives how many bytes the results

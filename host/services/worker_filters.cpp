@@ -1,5 +1,6 @@
 #include "host/services/worker_filters.h"
 
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -49,6 +50,11 @@ void worker_filters::prepare(int worker) {
   if (worker < 0 || static_cast<std::size_t>(worker) >= instances_.size()) return;
   instance& mine = instances_[static_cast<std::size_t>(worker)];
   if (mine.tried) return;
+  // One load at a time: loads at once wait on each other in the loader far
+  // longer than one takes alone, and a worker that finds another loading
+  // scans on and tries again later.
+  const std::unique_lock<std::mutex> one_at_a_time(loading_, std::try_to_lock);
+  if (!one_at_a_time.owns_lock()) return;
   mine.tried = true;
   try {
     const std::string folder = directory_.path() + "/worker-" + std::to_string(worker);

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +52,7 @@ class worker_filters final : public worker_runs {
   const private_dir& directory_;
   const std::vector<std::string>& sources_;
   std::vector<instance> instances_;  // one for each worker, touched by that worker alone
+  std::mutex loading_;               // held while an instance is loaded
   std::vector<std::unique_ptr<file_run>> runs_;
 };
 
