@@ -265,6 +265,14 @@ int run_host(const host_options& given) {
     report_error(directory.error());
     return exit_trouble;
   }
+  // A scanner program writes every capture to a file, of a source it is
+  // given by its alias where its path is long.
+  for (const std::string& folder : {directory.value()->captures(), directory.value()->aliases()}) {
+    if (const host_status why = in_process ? std::nullopt : directory.value()->make_folder(folder)) {
+      report_error(*why);
+      return exit_trouble;
+    }
+  }
   // Several rule files are joined into one in the private directory.
   const scanner_rules chosen = one_rule_file(choice.value().files, directory.value()->path() + "/rules.ini");
   if (!chosen.errors.empty()) {

@@ -1,7 +1,8 @@
 // The host's private directory: made fresh for each invocation, readable by
 // its owner only, removed at the end. Drive C: of the filter lives in it,
 // and so do the captures of the scanners that run ahead and the short
-// aliases of the source files that the scanners are given.
+// aliases of the source files that the scanners are given, in folders made
+// by what needs them (make_folder).
 #pragma once
 
 #include <memory>

@@ -43,11 +43,15 @@ bool copied(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-result<std::unique_ptr<filter_library>> filter_library::load_copy(const std::string& path,
-                                                                 const std::string& folder) {
-  const std::string copy = platform::joined(folder, path.substr(platform::last_separator(path) + 1));
+result<std::unique_ptr<filter_library>> filter_library::load_copy(const std::string& path, const std::string& folder,
+                                                                 const std::string& prefix) {
+  const std::string copy = platform::joined(folder, prefix + path.substr(platform::last_separator(path) + 1));
   if (!copied(path, copy)) return host_error("cannot copy the filter library " + path + " to " + copy);
-  return load(copy);
+  result<std::unique_ptr<filter_library>> loaded = load(copy);
+  // A loaded library needs no file on Linux; Windows keeps it until it is
+  // unloaded, and the folder's removal takes it then.
+  platform::remove_file(copy);
+  return loaded;
 }
 
 result<std::unique_ptr<filter_library>> filter_library::load(const std::string& path) {

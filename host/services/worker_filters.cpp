@@ -57,12 +57,12 @@ void worker_filters::prepare(int worker) {
   if (!one_at_a_time.owns_lock()) return;
   mine.tried = true;
   try {
-    const std::string folder = directory_.path() + "/worker-" + std::to_string(worker);
-    const std::string drive_c = folder + "/c";
-    if (directory_.make_folder(folder) || directory_.make_folder(drive_c)) return;
-    result<std::unique_ptr<filter_library>> loaded = filter_library::load_copy(path_, folder);
+    result<std::unique_ptr<filter_library>> loaded =
+        filter_library::load_copy(path_, directory_.path(), "worker-" + std::to_string(worker) + "-");
     if (!loaded.ok()) return;
-    mine.context.drive_c = drive_c;
+    // A drive C: of its own, which the filter cannot make files in and
+    // whose captures are all in memory: no folder is needed.
+    mine.context.drive_c = directory_.path() + "/worker-" + std::to_string(worker);
     mine.library = std::move(loaded.value());
   } catch (const std::bad_alloc&) {
     // Without memory for an instance the host's thread runs the files.
