@@ -54,6 +54,7 @@ host_status complete_places(host_options& options, const result<std::filesystem:
   }
   if (!host_program.ok()) return host_program.error();
   options.filter = utf8_of(default_places(host_program.value(), layout).filter);
+  options.own_filter = true;
   return std::nullopt;
 }
 

@@ -82,7 +82,7 @@ std::unique_ptr<scan_road> make_road(const host_options& options, const velmir::
   if (rules != nullptr)
     return std::make_unique<in_process_road>(*rules, sources.files, directory.captures(), directory.aliases(),
                                              width, captures, capture_memory_limit, sources.by_walk,
-                                             on_workers);
+                                             on_workers, options.own_filter);
   return std::make_unique<spawned_road>(options.scanner, options.rules, sources.files, directory.captures(),
                                          directory.aliases(), width);
 }

@@ -18,6 +18,7 @@
 #include "host/road/in_process_end.h"
 #include "host/capture/memory_captures.h"
 #include "host/road/scan_road.h"
+#include "host/road/streamed_scan.h"
 #include "host/road/worker_runs.h"
 #include "host/process/stop_signal.h"
 #include "scanner/rule_run.h"
@@ -37,10 +38,13 @@ class in_process_road final : public scan_road {
   // thread falls behind them, for the files whose scan ended as it should
   // with its capture in memory; it must outlive the road. The host's thread
   // is handed over what it did not run.
+  // streams: a file large enough to be split among the threads is handed
+  // over as its scan begins, for a filter that reads each capture once, in
+  // one go (velmir's own), so that it reads while the scan goes on.
   in_process_road(const velmir::rule_run& rules, const std::vector<std::string>& sources,
                   std::string capture_dir, std::string alias_dir, int width, memory_captures& captures,
                   std::size_t memory_limit = capture_memory_limit, std::vector<bool> walked = {},
-                  worker_runs* runs = nullptr);
+                  worker_runs* runs = nullptr, bool streams = false);
   // Starts no more scans, ends those that wait for a FIFO's writer, and
   // waits for them all.
   ~in_process_road() override;
@@ -71,13 +75,17 @@ class in_process_road final : public scan_road {
     shortage short_of = shortage::none;  // what the scan ran out of
     bool ran_on_worker = false;     // the filter ran on the worker that scanned it
     std::size_t run_bytes = 0;      // what that run's results hold
+    std::shared_ptr<streamed_scan> streamed;  // a capture that its scan still writes
+    bool published = false;         // handed over as a stream: nothing more to finish
   };
   struct job {
     std::optional<finished_scan> finished;
     bool handed_over = false;
   };
 
-  finished_scan scan(std::size_t index) const;
+  // may_stream: on a worker, not on the thread that reads the captures.
+  finished_scan scan(std::size_t index, bool may_stream);
+  std::shared_ptr<streamed_scan> publish_stream(std::size_t index, bool marker_free);
   // scan(index) with locked holding lock_, given room when it runs short.
   finished_scan scan_with_room(std::size_t index, std::unique_lock<std::mutex>& locked);
   static host_error no_descriptor_problem();
@@ -108,6 +116,7 @@ class in_process_road final : public scan_road {
   memory_captures& captures_;
   const std::size_t memory_limit_;
   worker_runs* const runs_;
+  const bool streams_;
   // Captures that may wait for the filter at most, so that one slow file
   // cannot pile up the captures of all the others. Their bytes are bounded
   // by memory_budget_ besides, so the count can be large: the workers scan
@@ -137,6 +146,7 @@ class in_process_road final : public scan_road {
   std::condition_variable room_;      // a scan ended: those waiting for room may go on
   bool stopping_ = false;
   stop_signal stop_;  // before the workers, which use it
+  std::vector<std::shared_ptr<streamed_scan>> streamed_;  // handed over, for the end to let go
   std::vector<std::thread> workers_;
 };
 

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,11 @@
 #include "host/services/file_table.h"
 #include "host/error/host_error.h"
 #include "host/capture/memory_captures.h"
+#include "host/road/scan_road.h"
 #include "host/services/posted_message.h"
 
 namespace velmir::host {
 
-class scan_road;
 
 struct host_context {
   std::string drive_c;             // the host directory that drive C: maps to
@@ -39,6 +40,9 @@ struct host_context {
   std::string capture_path;        // where run_program put the capture of this RUN
   int16_t capture_handle = -1;     // the filter's handle of that capture while it is open
   common::capture_positions positions;     // the report lines of the capture as served
+  // The end of a scan whose capture was handed over while it went on, to
+  // be told once the filter has read it.
+  std::shared_ptr<scan_road::later_end> later_end;
   std::vector<host_error> errors;  // host errors of the RUN in progress, in order
   bool stop = false;               // no further RUN: the scanner cannot start
   bool out_of_memory = false;      // a service of the RUN in progress could not allocate

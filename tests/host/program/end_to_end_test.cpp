@@ -758,7 +758,16 @@ TEST_F(HostRoad, StandardStreamsClosedAtStartHoldTheNullDevice) {
 // run quietly, cleaned up, as SIGPIPE ends grep; where SIGPIPE was ignored
 // at start, the failed write is an error.
 TEST_F(HostRoad, AClosedOutputFailsAndALostReaderEndsTheRunQuietly) {
-  for (int index = 0; index < 40; ++index) write_file(in_tree("src/f" + std::to_string(index) + ".c"), "NAME\n");
+  // The run ends at a file whose output fills the buffer, while the file
+  // after it, read as it is scanned, has its report far past what may wait
+  // in memory: its scan must not wait for a filter that will never read it.
+  std::string many;
+  for (int line = 0; line < 10000; ++line) many += "NAME\n";
+  for (int index = 0; index < 40; ++index)
+    write_file(in_tree("src/f" + std::to_string(index) + ".c"), index ? "NAME\n" : many);
+  std::string big;
+  while (big.size() < (17u << 20)) big += "NAME" + std::string(95, ' ') + "\n";
+  write_file(in_tree("src/z.c"), big);
   const struct {
     const char* name;
     const char* shell;  // runs the host, "$0" with "$@"

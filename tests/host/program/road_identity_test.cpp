@@ -133,6 +133,22 @@ TEST_F(HostRoads, AFileLargeEnoughToSplitGivesWhatTheSpawnedScannerGives) {
   EXPECT_EQ(spawned.exit_status, 1);
 }
 
+// A file split among threads is read by the filter while its scan goes on:
+// a capture far past what may wait in memory, and lines cut at the limit,
+// come out as the spawned scanner's, with the files before and after it.
+TEST_F(HostRoads, AFileReadWhileItIsScannedGivesWhatTheSpawnedScannerGives) {
+  write_rules("rules.ini", "NAME=1;TEXT;FIX\nLONG=1;" + std::string(150, 't') + ";FIX\n");
+  std::string big;
+  for (int line = 0; big.size() < (17u << 20); ++line)
+    big += (line % 7 ? "  NAME(x);" : "LONG") + std::string(89, ' ') + "\n";
+  write_file(in_tree("b.c"), big + "NAME");
+  write_file(in_tree("a.c"), "NAME\n");
+  write_file(in_tree("c.c"), "NAME\n");
+  const program_result spawned = expect_equal_roads({"rules.ini", "a.c", "b.c", "c.c"}, {"gnu"});
+  EXPECT_GT(spawned.out.size(), std::size_t{6} << 20);
+  EXPECT_EQ(spawned.exit_status, 1);
+}
+
 // Captures of every shape the filter reads, each in several files so that
 // the scanning threads' filter instances take turns: what the host writes is
 // that of one instance, in input order.
