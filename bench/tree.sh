@@ -44,13 +44,11 @@ describe() {
   if [[ -z ${described[$path]:-} ]]; then
     if [[ ! -e $path ]]; then
       described[$path]="\`$label\`"
-    else
+    elif [[ -d $path ]]; then
       mb=$(du -sm --apparent-size "$path" | cut -f1)
-      if [[ -d $path ]]; then
-        described[$path]="\`$label\` ($(find "$path" -type f | wc -l) files, $mb MB)"
-      else
-        described[$path]="\`$label\` ($mb MB)"
-      fi
+      described[$path]="\`$label\` ($(find "$path" -type f | wc -l) files, $mb MB)"
+    else
+      described[$path]="\`$label\` ($(($(stat -L -c %s "$path") / 1000000)) MB)"
     fi
   fi
   what=${described[$path]}
@@ -94,8 +92,8 @@ race() {
 
 # The default road, pinned as the row says, against the spawned scanner.
 same_road() {
-  local cpu_list=$1 path=$2 rules=$3 default=$outputs/tree-default-$rules.txt spawned=$outputs/tree-spawned-$rules.txt
-  local default_status
+  local cpu_list=$1 path=$2 rules=$3 default_status
+  local default=$outputs/tree-default-$rules.txt spawned=$outputs/tree-spawned-$rules.txt
   [[ -z $cpu_list ]] || taskset -pc "$cpu_list" "$BASHPID" > /dev/null
   timed "$default" "$errors" "$host" "$data/rules-$rules.ini" "$path"
   default_status=$status
