@@ -62,7 +62,7 @@ for case in "${cases[@]}"; do
   src=$data/$source.c
   ini=$data/rules-$rules.ini
   names=$data/names-$rules.txt
-  mb=$(perl -e "printf '%.0f', $(stat -c %s "$src") / 1e6")
+  mb=$(perl -e "printf '%.0f', $(stat -L -c %s "$src") / 1e6")
   count=$(wc -l < "$names")
   # Each tool as: name, where its output goes, command.
   tools=()
