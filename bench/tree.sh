@@ -109,6 +109,7 @@ same_road() {
 goal_table_header
 for row in "$@"; do
   IFS='|' read -r kind path cores_wanted rules goal runs <<< "$row"
+  [[ $kind == @(time|peak|same) ]] || { echo "tree.sh: no such kind of row: $kind" >&2; exit 1; }
   row_cpus "$cores_wanted"
   describe "$path"
   if [[ ! -e $path ]]; then
@@ -124,7 +125,8 @@ for row in "$@"; do
   echo "$kind: velmir-host on $path with $rules rules, $cores ..." >&2
   case $kind in
     time)
-      read -r host_seconds rg_seconds <<< "$(race "$cpu_list" "$path" "$rules" "$runs")"
+      medians=$(race "$cpu_list" "$path" "$rules" "$runs")  # apart, so that its failure ends the script
+      read -r host_seconds rg_seconds <<< "$medians"
       goal_row "$what" "$rules" "$cores" "$host_seconds" "$rg_seconds" rg "$goal"
       ;;
     peak)
@@ -146,6 +148,5 @@ for row in "$@"; do
       echo "| the default road on $what against \`--jobs 1 --scanner velmir\` | $rules | $cores | $result | | |" \
         "the same bytes and status | met |"
       ;;
-    *) echo "tree.sh: no such kind of row: $kind" >&2; exit 1 ;;
   esac
 done
