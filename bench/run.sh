@@ -151,6 +151,9 @@ done
   }
 ' < "$goals" >> "$table"
 
+# The machine's load as the goals' rows begin (the figures move with it).
+load_before=$(cut -d' ' -f1 /proc/loadavg)
+
 # velmir against cat of the same file, alternating, on one core.
 cat_table=$work/results-cat-$mode.md
 if [[ $mode == smoke ]]; then
@@ -190,6 +193,12 @@ goals_table=$work/results-goals-$mode.md
 {
   cat "$tree_table"
   tail -n +3 "$cat_table"
+  echo
+  # What the figures depend on, to go with them.
+  echo "Measured at commit $(git -C "$root" describe --always --dirty 2> /dev/null || echo unknown)" \
+    "on $(usable_cpus | wc -l) CPUs ($(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1))," \
+    "$(rg --version | head -n 1); load average $load_before as the rows began, $(cut -d' ' -f1 /proc/loadavg)" \
+    "as they ended."
 } > "$goals_table"
 cat "$table"
 echo
