@@ -113,7 +113,7 @@ for row in "$@"; do
   row_cpus "$cores_wanted"
   describe "$path"
   if [[ ! -e $path ]]; then
-    echo "tree.sh: skipping $kind on $path with $rules rules: no such folder" >&2
+    echo "tree.sh: skipping $kind on $path with $rules rules: no such path" >&2
     echo "| $what | $rules | $cores | | | | $(goal_text "$kind" "$goal") | skipped: not on this machine |"
     continue
   fi
