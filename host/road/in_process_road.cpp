@@ -20,13 +20,15 @@ namespace velmir::host {
 namespace {
 
 constexpr std::size_t filter_batch = 16;
-
 constexpr int alone_tries = 3;
 // Memory a scan of a source may take besides its capture: its blocks of
 // lines and the report's buffers.
 constexpr std::size_t scan_room = 16 << 20;
 constexpr std::chrono::milliseconds alone_pause{10};
 constexpr std::chrono::milliseconds filter_wait_limit{1};
+
+// Gives the stream for a large file's capture, or null: see scan_source.
+using stream_start = std::function<velmir::output_sink*(bool marker_free)>;
 
 // Each source is opened once, and without waiting for a FIFO's writer. Of
 // a regular file the first read tells whether it is a velmir baseline, or
@@ -54,8 +56,6 @@ bool is_descriptor_shortage(int error) { return error == EMFILE || error == ENFI
 // A regular file large enough to be split among threads may be streamed:
 // once it is known to be scanned, and whether it may hold markers, `start`
 // gives the stream to write its capture to instead of sink, or null.
-using stream_start = std::function<velmir::output_sink*(bool marker_free)>;
-
 scanned_source scan_source(const velmir::rule_run& rules, const std::string& path, const char* name,
                            bool walked, int stop_fd, int threads, capture_sink& sink, const stream_start& start) {
   scanned_source scanned;
