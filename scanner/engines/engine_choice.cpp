@@ -12,19 +12,17 @@ namespace velmir {
 
 namespace {
 
-// Measured with bench/ on C sources: the hash engine costs nothing to
-// build; Vectorscan's database costs about a millisecond plus 30
-// microseconds per name, and then scans faster by some 0.3 ns a byte, but
-// only up to some 1500 names: beyond that its scan is no faster at all.
-constexpr std::size_t vectorscan_most_names = 1500;
+// Measured with bench/engine_bench on C sources: the hash engine costs
+// nothing to build; Vectorscan's database costs about a millisecond plus 20
+// microseconds per name. It then scans some 0.25 ns a byte faster, but only
+// up to some 800 names (beyond, the hash engine is the faster), and only on
+// sources of a few hundred bytes or more (below, the call's set-up costs
+// more than it wins).
+constexpr std::size_t vectorscan_most_names = 800;
+constexpr std::size_t vectorscan_least_source = 512;
 constexpr double build_seconds_fixed = 1e-3;
-constexpr double build_seconds_per_name = 30e-6;
-constexpr double seconds_saved_per_byte = 0.3e-9;
-
-bool wins_build_back(std::size_t names, std::size_t source_size) {
-  double build = build_seconds_fixed + build_seconds_per_name * static_cast<double>(names);
-  return static_cast<double>(source_size) * seconds_saved_per_byte > build;
-}
+constexpr double build_seconds_per_name = 20e-6;
+constexpr double seconds_saved_per_byte = 0.25e-9;
 
 // The database holds each name once, however many entries share it.
 std::size_t distinct_names(const rule_table& table) {
@@ -34,18 +32,24 @@ std::size_t distinct_names(const rule_table& table) {
   return names.size();
 }
 
-bool worth_compiling(const rule_table& table, std::size_t source_size) {
-  if (!VELMIR_HAVE_VECTORSCAN) return false;
-  // Most sources are too small to win back even one name: they need no count.
-  if (!wins_build_back(1, source_size)) return false;
-  const std::size_t names = distinct_names(table);
-  return names <= vectorscan_most_names && wins_build_back(names, source_size);
-}
-
 }  // namespace
 
+engine_choice::engine_choice(const rule_table& table) : names_(distinct_names(table)) {}
+
+bool engine_choice::vectorscan_wins_build(std::size_t run_bytes) const {
+  if (!VELMIR_HAVE_VECTORSCAN || names_ > vectorscan_most_names) return false;
+  const double build = build_seconds_fixed + build_seconds_per_name * static_cast<double>(names_);
+  return static_cast<double>(run_bytes) * seconds_saved_per_byte > build;
+}
+
+bool engine_choice::vectorscan_faster_on(std::size_t source_size) const {
+  return VELMIR_HAVE_VECTORSCAN && names_ <= vectorscan_most_names && source_size >= vectorscan_least_source;
+}
+
 engine_kind engine_for(const rule_table& table, std::size_t source_size) {
-  return worth_compiling(table, source_size) ? engine_kind::vectorscan : engine_kind::hash;
+  const engine_choice choice(table);
+  return choice.vectorscan_wins_build(source_size) && choice.vectorscan_faster_on(source_size) ? engine_kind::vectorscan
+                                                                                                : engine_kind::hash;
 }
 
 std::unique_ptr<matcher> build_engine(engine_kind kind, const rule_table& table) {

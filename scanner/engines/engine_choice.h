@@ -11,7 +11,23 @@ namespace velmir {
 
 enum class engine_kind { hash, vectorscan };
 
-// The engine that suits a source of `source_size` bytes.
+// What the choice weighs of one rule table, counted once.
+class engine_choice {
+ public:
+  explicit engine_choice(const rule_table& table);
+
+  // Whether the Vectorscan database is worth its build for a run whose
+  // scans read `run_bytes` in all.
+  bool vectorscan_wins_build(std::size_t run_bytes) const;
+  // Whether, once built, Vectorscan scans a source of `source_size` bytes
+  // faster than the hash engine.
+  bool vectorscan_faster_on(std::size_t source_size) const;
+
+ private:
+  std::size_t names_;  // distinct: the database holds each name once
+};
+
+// The engine for a run of one source of `source_size` bytes.
 engine_kind engine_for(const rule_table& table, std::size_t source_size);
 
 // Null when the library cannot serve this machine or table, or was left
