@@ -8,7 +8,7 @@ namespace velmir {
 
 engine_choice::engine_choice(const rule_table&) : names_(0) {}
 bool engine_choice::vectorscan_wins_build(std::size_t) const { return false; }
-bool engine_choice::vectorscan_faster_on(std::size_t) const { return false; }
+bool engine_choice::vectorscan_scans_faster() const { return false; }
 
 engine_kind engine_for(const rule_table&, std::size_t) { return engine_kind::hash; }
 

@@ -14,15 +14,13 @@ namespace {
 
 // Measured with bench/engine_bench on C sources: the hash engine costs
 // nothing to build; Vectorscan's database costs about a millisecond plus 20
-// microseconds per name. It then scans some 0.25 ns a byte faster, but only
-// up to some 800 names (beyond, the hash engine is the faster), and only on
-// sources of a few hundred bytes or more (below, the call's set-up costs
-// more than it wins).
-constexpr std::size_t vectorscan_most_names = 800;
-constexpr std::size_t vectorscan_least_source = 512;
+// microseconds per name. It then scans some 0.2 ns a byte faster, on small
+// sources as on large ones, but only up to some 1000 names: beyond, the hash
+// engine is the faster.
+constexpr std::size_t vectorscan_most_names = 1000;
 constexpr double build_seconds_fixed = 1e-3;
 constexpr double build_seconds_per_name = 20e-6;
-constexpr double seconds_saved_per_byte = 0.25e-9;
+constexpr double seconds_saved_per_byte = 0.2e-9;
 
 // The database holds each name once, however many entries share it.
 std::size_t distinct_names(const rule_table& table) {
@@ -36,20 +34,18 @@ std::size_t distinct_names(const rule_table& table) {
 
 engine_choice::engine_choice(const rule_table& table) : names_(distinct_names(table)) {}
 
+bool engine_choice::vectorscan_scans_faster() const {
+  return VELMIR_HAVE_VECTORSCAN && names_ <= vectorscan_most_names;
+}
+
 bool engine_choice::vectorscan_wins_build(std::size_t run_bytes) const {
-  if (!VELMIR_HAVE_VECTORSCAN || names_ > vectorscan_most_names) return false;
+  if (!vectorscan_scans_faster()) return false;
   const double build = build_seconds_fixed + build_seconds_per_name * static_cast<double>(names_);
   return static_cast<double>(run_bytes) * seconds_saved_per_byte > build;
 }
 
-bool engine_choice::vectorscan_faster_on(std::size_t source_size) const {
-  return VELMIR_HAVE_VECTORSCAN && names_ <= vectorscan_most_names && source_size >= vectorscan_least_source;
-}
-
 engine_kind engine_for(const rule_table& table, std::size_t source_size) {
-  const engine_choice choice(table);
-  return choice.vectorscan_wins_build(source_size) && choice.vectorscan_faster_on(source_size) ? engine_kind::vectorscan
-                                                                                                : engine_kind::hash;
+  return engine_choice(table).vectorscan_wins_build(source_size) ? engine_kind::vectorscan : engine_kind::hash;
 }
 
 std::unique_ptr<matcher> build_engine(engine_kind kind, const rule_table& table) {

@@ -19,9 +19,9 @@ class engine_choice {
   // Whether the Vectorscan database is worth its build for a run whose
   // scans read `run_bytes` in all.
   bool vectorscan_wins_build(std::size_t run_bytes) const;
-  // Whether, once built, Vectorscan scans a source of `source_size` bytes
-  // faster than the hash engine.
-  bool vectorscan_faster_on(std::size_t source_size) const;
+  // Whether, once built, Vectorscan scans faster than the hash engine, on
+  // sources of any size.
+  bool vectorscan_scans_faster() const;
 
  private:
   std::size_t names_;  // distinct: the database holds each name once

@@ -10,8 +10,7 @@ namespace velmir {
 const matcher* engine_set::for_source(std::size_t source_size) const {
   if (table_.empty()) return nullptr;
   const std::size_t run_bytes = scanned_bytes_.fetch_add(source_size, std::memory_order_relaxed) + source_size;
-  if (choice_.vectorscan_faster_on(source_size) &&
-      choice_.vectorscan_wins_build(std::max(run_bytes, expected_bytes_.load(std::memory_order_relaxed)))) {
+  if (choice_.vectorscan_wins_build(std::max(run_bytes, expected_bytes_.load(std::memory_order_relaxed)))) {
     // A source that wins the build back alone waits for it; the others take
     // the hash engine while another thread builds.
     if (const matcher* compiled = built(engine_kind::vectorscan, choice_.vectorscan_wins_build(source_size)))
