@@ -6,7 +6,6 @@
 
 namespace velmir {
 
-engine_choice::engine_choice(const rule_table&) : names_(0) {}
 bool engine_choice::vectorscan_wins_build(std::size_t) const { return false; }
 bool engine_choice::vectorscan_scans_faster() const { return false; }
 

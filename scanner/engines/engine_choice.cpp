@@ -22,26 +22,32 @@ constexpr double build_seconds_fixed = 1e-3;
 constexpr double build_seconds_per_name = 20e-6;
 constexpr double seconds_saved_per_byte = 0.2e-9;
 
-// The database holds each name once, however many entries share it.
-std::size_t distinct_names(const rule_table& table) {
-  std::unordered_set<std::string_view> names;
-  names.reserve(table.size());
-  for (const rule_entry& entry : table) names.insert(entry.name);
-  return names.size();
+bool saves_more_than_build(std::size_t names, std::size_t run_bytes) {
+  const double build = build_seconds_fixed + build_seconds_per_name * static_cast<double>(names);
+  return static_cast<double>(run_bytes) * seconds_saved_per_byte > build;
 }
 
 }  // namespace
 
-engine_choice::engine_choice(const rule_table& table) : names_(distinct_names(table)) {}
+std::size_t engine_choice::names() const {
+  std::call_once(counting_, [this] {
+    std::unordered_set<std::string_view> distinct;
+    distinct.reserve(table_.size());
+    for (const rule_entry& entry : table_) distinct.insert(entry.name);
+    names_ = distinct.size();
+  });
+  return names_;
+}
 
 bool engine_choice::vectorscan_scans_faster() const {
-  return VELMIR_HAVE_VECTORSCAN && names_ <= vectorscan_most_names;
+  return VELMIR_HAVE_VECTORSCAN && names() <= vectorscan_most_names;
 }
 
 bool engine_choice::vectorscan_wins_build(std::size_t run_bytes) const {
-  if (!vectorscan_scans_faster()) return false;
-  const double build = build_seconds_fixed + build_seconds_per_name * static_cast<double>(names_);
-  return static_cast<double>(run_bytes) * seconds_saved_per_byte > build;
+  // Most runs are too small to win back even a database of one name: they
+  // need no count.
+  if (!VELMIR_HAVE_VECTORSCAN || !saves_more_than_build(1, run_bytes)) return false;
+  return vectorscan_scans_faster() && saves_more_than_build(names(), run_bytes);
 }
 
 engine_kind engine_for(const rule_table& table, std::size_t source_size) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <mutex>
 
 #include "scanner/engines/matcher.h"
 #include "scanner/rules/rule_table.h"
@@ -11,10 +12,12 @@ namespace velmir {
 
 enum class engine_kind { hash, vectorscan };
 
-// What the choice weighs of one rule table, counted once.
+// What the choice weighs of one rule table, counted once, at the first
+// question that needs it.
 class engine_choice {
  public:
-  explicit engine_choice(const rule_table& table);
+  // `table` must outlive the choice.
+  explicit engine_choice(const rule_table& table) : table_(table) {}
 
   // Whether the Vectorscan database is worth its build for a run whose
   // scans read `run_bytes` in all.
@@ -24,7 +27,12 @@ class engine_choice {
   bool vectorscan_scans_faster() const;
 
  private:
-  std::size_t names_;  // distinct: the database holds each name once
+  // Distinct ones: the database holds each name once.
+  std::size_t names() const;
+
+  const rule_table& table_;
+  mutable std::once_flag counting_;
+  mutable std::size_t names_ = 0;
 };
 
 // The engine for a run of one source of `source_size` bytes.
