@@ -164,7 +164,7 @@ run_fuzz() {
 # several threads at once, a source split among threads, and the language
 # server's scans beside its reading of messages. Only the test programs that hold them are built,
 # so that this stays quick.
-host_suites='BlockTable|CapturePositions.*|CaptureSink|Cases/CapturePositions|CommandLine|DefaultPlaces|DosPath'
+host_suites='BlockTable|CapturePositions.*|CaptureSink|CaptureStream|Cases/CapturePositions|CommandLine|DefaultPlaces|DosPath'
 host_suites+='|FileTable|GnuPrinter|HostContextScope|HostOwnFolder|HostRoads?|HostServices|HostStartup|InProcessEnd'
 host_suites+='|InProcessRoad|InterruptGuard|JsonPrinter|PrivateDir|ProgramPlaces|ProgressLine|RuleCheck|SarifPrinter'
 host_suites+='|ScanPipeline|SourceWalk|HostGate|HostGit|HostGitDiff|HostGitWalk|HostGitWalkRun|HostSarif'
