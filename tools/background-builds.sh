@@ -20,7 +20,6 @@ start_background_builds() {
   # A process group of its own, so that the builds can be stopped as one.
   set -m
   (
-    renice -n 19 -p "$BASHPID" >/dev/null
     for name in "$@"; do
       status=0
       # Started asynchronously: errexit holds inside build_NAME, which it
@@ -33,10 +32,16 @@ start_background_builds() {
   ) </dev/null &
   background_builds_pid=$!
   set +m
+  # The lowest priority for the group; what it starts inherits it.
+  renice -n 19 -g "$background_builds_pid" >/dev/null 2>&1 || true
 }
 
 await_build() {
   local name="$1" status
+  # Waited for, the builds take the foreground's priority, so that the one
+  # awaited does not share the cores with later ones (as root only: others
+  # may not raise a priority again).
+  renice -n "$(nice)" -g "$background_builds_pid" >/dev/null 2>&1 || true
   while [ ! -e "$background_builds_dir/$name.status" ]; do
     if ! kill -0 "$background_builds_pid" 2>/dev/null && [ ! -e "$background_builds_dir/$name.status" ]; then
       echo "The background builds ended before building $name" >&2
@@ -45,6 +50,7 @@ await_build() {
     fi
     sleep 0.5
   done
+  renice -n 19 -g "$background_builds_pid" >/dev/null 2>&1 || true
   cat "$background_builds_dir/$name.log"
   status="$(cat "$background_builds_dir/$name.status")"
   [ "$status" -eq 0 ] || echo "Building $name failed (status $status)" >&2
