@@ -39,6 +39,10 @@ done
 jobs="$(nproc)"
 root="$(pwd)"
 failed=0
+# The sanitized trees with line tables only for debug information (the
+# build type's -O2 and NDEBUG kept): the sanitizers' reports keep their files
+# and lines, and full debug information takes a quarter of the compile time.
+line_tables_only=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 
 # --- 1. valgrind -----------------------------------------------------------
 # Runs a test program under memcheck, split into one shard per core; every
@@ -117,7 +121,7 @@ run_valgrind() {
 # --- 2. fuzzing ------------------------------------------------------------
 build_fuzz() {
   cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DVELMIR_FUZZ=ON -DVELMIR_SANITIZE=ON -DBUILD_TESTING=OFF >/dev/null
+    -DVELMIR_FUZZ=ON -DVELMIR_SANITIZE=ON -DBUILD_TESTING=OFF "${line_tables_only[@]}" >/dev/null
   cmake --build build-fuzz -j"$jobs" --target fuzz_scan fuzz_capture_lines fuzz_dos_path fuzz_lsp_messages
 }
 
@@ -172,7 +176,7 @@ host_suites+='|HostRoadRun|HostSuppressions|Baseline|HitLineText|SourceLines|Sou
 host_suites+='|HostForms|GithubPrinter|JunitPrinter|CheckstylePrinter'
 lsp_suites='ServerSession|DocumentHits|FileUri|FrameReader|TextPositions|LanguageServer'
 build_tsan() {
-  if cmake -S . -B build-tsan -DVELMIR_SANITIZE=thread -DBUILD_TESTING=ON >/dev/null &&
+  if cmake -S . -B build-tsan -DVELMIR_SANITIZE=thread -DBUILD_TESTING=ON "${line_tables_only[@]}" >/dev/null &&
       cmake --build build-tsan -j"$jobs" --target velmir_host_unit_tests velmir_host_program_tests scanner_tests \
         velmir_common_unit_tests velmir_lsp_unit_tests velmir_lsp_session_tests split_scan_tests \
         >build-tsan/build.log 2>&1; then

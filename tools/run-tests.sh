@@ -36,8 +36,12 @@ test_hardened() { ctest --test-dir build --output-on-failure -j"$jobs"; }
 # Everything again with AddressSanitizer and UndefinedBehaviorSanitizer. The
 # filter's shared library stays unsanitized, as a host loads it; its code is
 # checked here through the static velmirdl_core that its tests link.
+# The sanitized trees with line tables only for debug information (the
+# build type's -O2 and NDEBUG kept): the sanitizers' reports keep their files
+# and lines, and full debug information takes a quarter of the compile time.
+line_tables_only=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 build_sanitize() {
-  cmake -S . -B build-sanitize -DVELMIR_SANITIZE=ON -DBUILD_TESTING=ON >/dev/null
+  cmake -S . -B build-sanitize -DVELMIR_SANITIZE=ON -DBUILD_TESTING=ON "${line_tables_only[@]}" >/dev/null
   cmake --build build-sanitize -j"$jobs"
 }
 test_sanitize() { ctest --test-dir build-sanitize --output-on-failure -j"$jobs"; }
