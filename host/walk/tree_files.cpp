@@ -169,11 +169,16 @@ class tree_reader {
     read_folder(node, left_out_, false);
     lock.lock();
     --reading_;
+    const std::size_t before = waiting_.size();
     if (node.short_of_descriptors)
       short_of_descriptors_.push_back(&node);
     else
       queue_folders_of(node);
-    changed_.notify_all();
+    // Each folder queued wakes one thread; the last one read, them all.
+    if (waiting_.empty() && reading_ == 0)
+      changed_.notify_all();
+    else
+      for (std::size_t added = before; added < waiting_.size(); ++added) changed_.notify_one();
     return true;
   }
 

@@ -13,22 +13,23 @@
 #include "support/scratch_dir.h"
 
 // Some file systems tell no entry's type (DT_UNKNOWN). While hiding is on,
-// every readdir of this program answers as they do; the count shows that the
-// walk really met such answers.
+// every listing of a folder that this program reads answers as they do; the
+// count shows that the walk really met such answers.
 namespace {
 std::atomic<bool> hiding_entry_types{false};
 std::atomic<int> types_hidden{0};
 }  // namespace
 
-extern "C" dirent* readdir(DIR* directory) {
-  using readdir_function = dirent* (*)(DIR*);
-  static const auto system_readdir = reinterpret_cast<readdir_function>(::dlsym(RTLD_NEXT, "readdir"));
-  dirent* entry = system_readdir(directory);
-  if (entry != nullptr && hiding_entry_types) {
+extern "C" ssize_t getdents64(int fd, void* listing, size_t size) noexcept {
+  using getdents_function = ssize_t (*)(int, void*, size_t);
+  static const auto system_getdents = reinterpret_cast<getdents_function>(::dlsym(RTLD_NEXT, "getdents64"));
+  const ssize_t got = system_getdents(fd, listing, size);
+  for (ssize_t at = 0; hiding_entry_types && at < got; ++types_hidden) {
+    auto* entry = reinterpret_cast<dirent64*>(static_cast<char*>(listing) + at);
     entry->d_type = DT_UNKNOWN;
-    ++types_hidden;
+    at += entry->d_reclen;
   }
-  return entry;
+  return got;
 }
 
 namespace velmir::test {
