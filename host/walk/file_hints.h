@@ -3,22 +3,26 @@
 // reached twice, and no file needs a look of its own to tell.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
-#include <unordered_set>
+#include <vector>
 
 namespace velmir::host {
 
 class file_hints {
  public:
-  void add(std::uint64_t hint) {
-    if (!seen_.insert(hint).second) repeated_ = true;
+  void add(std::uint64_t hint) { hints_.push_back(hint); }
+  void add(const std::vector<std::uint64_t>& hints) { hints_.insert(hints_.end(), hints.begin(), hints.end()); }
+
+  // Whether two of the files may be one. Asked once, when all are in: one
+  // sort costs less than a set's insertion of each.
+  bool repeated() {
+    std::sort(hints_.begin(), hints_.end());
+    return std::adjacent_find(hints_.begin(), hints_.end()) != hints_.end();
   }
-  // Whether two of the files may be one.
-  bool repeated() const { return repeated_; }
 
  private:
-  std::unordered_set<std::uint64_t> seen_;
-  bool repeated_ = false;
+  std::vector<std::uint64_t> hints_;
 };
 
 }  // namespace velmir::host
