@@ -128,6 +128,8 @@ class tree_reader {
     return root;
   }
 
+  std::size_t files_found() const { return files_found_; }
+
  private:
   // A helper costs a thread's start: only this many folders waiting for
   // each one call for it.
@@ -186,7 +188,10 @@ class tree_reader {
   void queue_folders_of(folder_node& node) {
     // Last in, first out: the first folder in walk order is read first.
     for (auto entry = node.entries.rbegin(); entry != node.entries.rend(); ++entry) {
-      if (!entry->is_folder) continue;
+      if (!entry->is_folder) {
+        ++files_found_;
+        continue;
+      }
       folder_node& inner = nodes_.emplace_back();
       inner.path = std::move(entry->path);
       entry->folder = &inner;
@@ -203,12 +208,15 @@ class tree_reader {
   std::vector<folder_node*> waiting_;
   std::size_t reading_ = 0;
   std::vector<folder_node*> short_of_descriptors_;
+  std::size_t files_found_ = 0;
 };
 
 // Folder by folder in walk order, without recursion: a tree may be deeper
 // than a thread's stack.
-tree_files in_walk_order(folder_node& root) {
+tree_files in_walk_order(folder_node& root, std::size_t file_count) {
   tree_files files;
+  files.paths.reserve(file_count);
+  files.hints.reserve(file_count);
   const auto take_errors = [&files](folder_node& node) {
     std::move(node.errors.begin(), node.errors.end(), std::back_inserter(files.errors));
   };
@@ -237,7 +245,8 @@ tree_files in_walk_order(folder_node& root) {
 
 tree_files files_in_tree(const std::string& folder, const std::vector<file_identity>& left_out, int threads) {
   tree_reader reader(left_out, threads);
-  return in_walk_order(reader.read(folder));
+  folder_node& root = reader.read(folder);
+  return in_walk_order(root, reader.files_found());
 }
 
 }  // namespace velmir::host
