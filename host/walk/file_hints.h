@@ -3,7 +3,7 @@
 // reached twice, and no file needs a look of its own to tell.
 #pragma once
 
-#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -14,11 +14,26 @@ class file_hints {
   void add(std::uint64_t hint) { hints_.push_back(hint); }
   void add(const std::vector<std::uint64_t>& hints) { hints_.insert(hints_.end(), hints.begin(), hints.end()); }
 
-  // Whether two of the files may be one. Asked once, when all are in: one
-  // sort costs less than a set's insertion of each.
-  bool repeated() {
-    std::sort(hints_.begin(), hints_.end());
-    return std::adjacent_find(hints_.begin(), hints_.end()) != hints_.end();
+  // Whether two of the files may be one. Asked once, when all are in: a
+  // table open-addressed in one block costs a fraction of a sort or of a
+  // set's node for each hint, in the serial part of a walk.
+  bool repeated() const {
+    std::size_t size = 16;
+    while (size < 2 * hints_.size()) size *= 2;
+    std::vector<std::uint64_t> slots(size);  // 0: free; a hint of 0 is kept apart
+    bool zero = false;
+    for (const std::uint64_t hint : hints_) {
+      if (hint == 0) {
+        if (zero) return true;
+        zero = true;
+        continue;
+      }
+      std::size_t at = static_cast<std::size_t>((hint * 0x9e3779b97f4a7c15u) >> 32) & (size - 1);
+      for (; slots[at] != 0; at = (at + 1) & (size - 1))
+        if (slots[at] == hint) return true;
+      slots[at] = hint;
+    }
+    return false;
   }
 
  private:

@@ -64,7 +64,7 @@ void add_if_regular(const platform::file_facts& facts, std::vector<file_identity
 // threads. A walk leaves out a binary file that a name checks: where the
 // scan is to test the walked files, such a file is tested here, so that the
 // name checks it, as it does where the walk tested it.
-void keep_first_of_each_file(walked_sources& walked, file_hints& hints, int threads, binary_test test) {
+void keep_first_of_each_file(walked_sources& walked, const file_hints& hints, int threads, binary_test test) {
   if (!hints.repeated()) return;
   const std::size_t count = walked.files.size();
   std::vector<std::optional<file_identity>> identities(count);
