@@ -135,47 +135,61 @@ class tree_reader {
   // each one call for it.
   static constexpr std::size_t folders_per_helper = 4;
 
+  // Until no folder is left: this thread and the helpers it starts. Memory
+  // running out on any of them ends the walk, on this thread.
   void read_waiting() {
     std::vector<std::thread> helpers;
-    std::unique_lock lock(mutex_);
-    while (take_and_read(lock)) {
-      std::size_t wanted = std::min(helpers_wanted_, waiting_.size() / folders_per_helper);
-      if (helpers.size() >= wanted || !can_start_helpers_) continue;
-      lock.unlock();
-      try {
-        while (helpers.size() < wanted) helpers.emplace_back([this] {
-          std::unique_lock helper_lock(mutex_);
-          while (take_and_read(helper_lock)) {
-          }
-        });
-      } catch (const std::system_error&) {
-        can_start_helpers_ = false;  // fewer threads only make it slower
-      } catch (const std::bad_alloc&) {
-        can_start_helpers_ = false;
-      }
-      lock.lock();
-    }
-    lock.unlock();
+    work(&helpers);
     for (std::thread& helper : helpers) helper.join();
+    if (out_of_memory_) throw std::bad_alloc();
+  }
+
+  // helpers: where this thread starts helpers; null on a helper.
+  void work(std::vector<std::thread>* helpers) {
+    try {
+      std::unique_lock lock(mutex_);
+      while (take_and_read(lock))
+        if (helpers) start_helpers(*helpers, lock);
+    } catch (const std::bad_alloc&) {
+      // Thrown while its folder counted as being read.
+      const std::lock_guard lock(mutex_);
+      out_of_memory_ = true;
+      --reading_;
+      changed_.notify_all();
+    }
+  }
+
+  void start_helpers(std::vector<std::thread>& helpers, std::unique_lock<std::mutex>& lock) {
+    const std::size_t wanted = std::min(helpers_wanted_, waiting_.size() / folders_per_helper);
+    if (helpers.size() >= wanted || !can_start_helpers_) return;
+    lock.unlock();
+    try {
+      while (helpers.size() < wanted) helpers.emplace_back([this] { work(nullptr); });
+    } catch (const std::system_error&) {
+      can_start_helpers_ = false;  // fewer threads only make it slower
+    } catch (const std::bad_alloc&) {
+      can_start_helpers_ = false;
+    }
+    lock.lock();
   }
 
   // Waits for a folder to read and reads it; false once none is waiting
-  // and none being read, so that no more can come.
+  // and none being read, so that no more can come, or memory ran out.
   bool take_and_read(std::unique_lock<std::mutex>& lock) {
-    changed_.wait(lock, [this] { return !waiting_.empty() || reading_ == 0; });
-    if (waiting_.empty()) return false;
+    changed_.wait(lock, [this] { return out_of_memory_ || !waiting_.empty() || reading_ == 0; });
+    if (out_of_memory_ || waiting_.empty()) return false;
     folder_node& node = *waiting_.back();
     waiting_.pop_back();
     ++reading_;
     lock.unlock();
     read_folder(node, left_out_, false);
     lock.lock();
-    --reading_;
     const std::size_t before = waiting_.size();
     if (node.short_of_descriptors)
       short_of_descriptors_.push_back(&node);
     else
       queue_folders_of(node);
+    --reading_;
     // Each folder queued wakes one thread; the last one read, them all.
     if (waiting_.empty() && reading_ == 0)
       changed_.notify_all();
@@ -202,6 +216,7 @@ class tree_reader {
   const std::vector<file_identity>& left_out_;
   const std::size_t helpers_wanted_;
   bool can_start_helpers_ = true;
+  bool out_of_memory_ = false;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<folder_node> nodes_;  // a deque keeps each node where it is as more come

@@ -8,11 +8,30 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <thread>
 
 #include "host/walk/source_walk.h"
 #include "support/deep_folders.h"
 #include "support/rerun_as_nobody.h"
 #include "support/scratch_dir.h"
+
+// Memory that runs out on the walk's helper threads: while this is on,
+// every allocation fails but on the thread that turned it on.
+namespace {
+std::atomic<bool> failing_off_thread{false};
+std::thread::id failing_spares;
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (failing_off_thread && std::this_thread::get_id() != failing_spares) throw std::bad_alloc();
+  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 
 namespace velmir::test {
 namespace {
@@ -135,6 +154,15 @@ TEST_F(SourceWalkThreads, ShortOfDescriptorsStillReadEveryFolder) {
   ::setrlimit(RLIMIT_NOFILE, &saved);
   EXPECT_EQ(walked.files, expected(binary_test::by_scan));
   EXPECT_EQ(messages(walked), std::vector<std::string>());
+}
+
+// Not an abort: the walk ends with the error on the thread that called it,
+// which reports it.
+TEST_F(SourceWalkThreads, MemoryRunningOutOnAHelperEndsTheWalkOnTheCaller) {
+  failing_spares = std::this_thread::get_id();
+  failing_off_thread = true;
+  EXPECT_THROW(walk_sources({dir.path()}, {}, 8, folder_listing::plain, binary_test::by_scan), std::bad_alloc);
+  failing_off_thread = false;
 }
 
 }  // namespace
