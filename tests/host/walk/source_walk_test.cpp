@@ -3,12 +3,11 @@
 #include <atomic>
 #include <dirent.h>
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/descriptor_limit.h"
 #include "support/rerun_as_nobody.h"
 #include "support/scratch_dir.h"
 
@@ -158,15 +157,7 @@ TEST_F(SourceWalk, ProbesShortOfDescriptorsStillLeaveBinaryFilesOut) {
     write_file(dir / (name + ".o"), with_zero_at(0));
     text.push_back(dir / (name + ".c"));
   }
-  rlimit saved;
-  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-  const int lowest_free = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  ::close(lowest_free);
-  rlimit lowered = saved;
-  lowered.rlim_cur = static_cast<rlim_t>(lowest_free) + 1;
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
-  const walked_sources walked = walk_sources({dir / "many"}, {}, 8);
-  ::setrlimit(RLIMIT_NOFILE, &saved);
+  const walked_sources walked = with_descriptors_free(1, [&] { return walk_sources({dir / "many"}, {}, 8); });
   EXPECT_EQ(walked.files, text);
   EXPECT_TRUE(walked.errors.empty());
 }

@@ -1,9 +1,7 @@
 // The walk of a large tree on several threads gives what it gives on one,
 // and what the tree holds: the same files in the byte-wise order of their
 // paths, the same errors in the same order.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +13,7 @@
 
 #include "host/walk/source_walk.h"
 #include "support/deep_folders.h"
+#include "support/descriptor_limit.h"
 #include "support/rerun_as_nobody.h"
 #include "support/scratch_dir.h"
 
@@ -143,15 +142,8 @@ TEST_F(SourceWalkThreads, ShortOfDescriptorsStillReadEveryFolder) {
 #ifdef __SANITIZE_ADDRESS__
   GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own; the normal build runs this";
 #endif
-  rlimit saved;
-  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-  const int lowest_free = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  ::close(lowest_free);
-  rlimit lowered = saved;
-  lowered.rlim_cur = static_cast<rlim_t>(lowest_free) + 2;
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
-  const walked_sources walked = walk_sources({dir.path()}, {}, 8, folder_listing::plain, binary_test::by_scan);
-  ::setrlimit(RLIMIT_NOFILE, &saved);
+  const walked_sources walked = with_descriptors_free(
+      2, [&] { return walk_sources({dir.path()}, {}, 8, folder_listing::plain, binary_test::by_scan); });
   EXPECT_EQ(walked.files, expected(binary_test::by_scan));
   EXPECT_EQ(messages(walked), std::vector<std::string>());
 }
