@@ -1,13 +1,13 @@
 // The walk of a large tree on several threads gives what it gives on one,
 // and what the tree holds: the same files in the byte-wise order of their
 // paths, the same errors in the same order.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <new>
 #include <thread>
 
@@ -18,19 +18,21 @@
 #include "support/scratch_dir.h"
 
 // Memory that runs out on the walk's helper threads: while this is on,
-// every allocation fails but on the thread that turned it on.
+// every allocation fails but on the thread that turned it on. Only this
+// one form is replaced, and it hands on to the one it stands for, so that
+// each block is still freed by the delete that matches its allocator
+// (the sanitizers' among them).
 namespace {
 std::atomic<bool> failing_off_thread{false};
 std::thread::id failing_spares;
 }  // namespace
 
 void* operator new(std::size_t size) {
+  using new_function = void* (*)(std::size_t);
+  static const auto next_new = reinterpret_cast<new_function>(::dlsym(RTLD_NEXT, "_Znwm"));
   if (failing_off_thread && std::this_thread::get_id() != failing_spares) throw std::bad_alloc();
-  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
-  throw std::bad_alloc();
+  return next_new(size);
 }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 
 namespace velmir::test {
 namespace {
