@@ -51,7 +51,7 @@ bool no_descriptor_free(const std::error_code& error) {
 // Sorted by name with "/" after a folder's, the entries of each folder give
 // the byte-wise order of whole paths: "a.b" < "a/x" < "a0", as "a.b" <
 // "a/" < "a0".
-void sort_in_walk_order(std::vector<folder_entry>& entries) {
+void sort_entries_in_walk_order(std::vector<folder_entry>& entries) {
   for (folder_entry& entry : entries)
     if (entry.kind == file_kind::folder) entry.name += '/';
   std::sort(entries.begin(), entries.end(),
@@ -87,7 +87,7 @@ void read_folder(folder_node& node, const std::vector<file_identity>& left_out, 
   std::erase_if(entries, [](const folder_entry& entry) {
     return entry.kind != file_kind::regular && entry.kind != file_kind::folder;
   });
-  sort_in_walk_order(entries);
+  sort_entries_in_walk_order(entries);
   std::sort(unexamined.begin(), unexamined.end());
 
   node.entries.reserve(entries.size());
