@@ -3,6 +3,7 @@
 // paths, the same errors in the same order.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -146,6 +147,21 @@ TEST_F(SourceWalkThreads, ShortOfDescriptorsStillReadEveryFolder) {
 #endif
   const walked_sources walked = with_descriptors_free(
       2, [&] { return walk_sources({dir.path()}, {}, 8, folder_listing::plain, binary_test::by_scan); });
+  EXPECT_EQ(walked.files, expected(binary_test::by_scan));
+  EXPECT_EQ(messages(walked), std::vector<std::string>());
+}
+
+// Under a limit of processes that leaves no thread to start (root is not
+// held to it), the walk reads every folder on the thread that called it.
+TEST_F(SourceWalkThreads, ThreadsThatCannotStartLeaveTheWalkAsItIs) {
+  if (running_as_root()) return rerun_this_test_as_nobody();
+  rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_NPROC, &saved), 0);
+  rlimit lowered = saved;
+  lowered.rlim_cur = 1;
+  ASSERT_EQ(::setrlimit(RLIMIT_NPROC, &lowered), 0);
+  const walked_sources walked = walk_sources({dir.path()}, {}, 8, folder_listing::plain, binary_test::by_scan);
+  ::setrlimit(RLIMIT_NPROC, &saved);
   EXPECT_EQ(walked.files, expected(binary_test::by_scan));
   EXPECT_EQ(messages(walked), std::vector<std::string>());
 }
