@@ -19,6 +19,7 @@ namespace velmir::host {
 namespace {
 
 constexpr std::size_t filter_batch = 16;
+
 constexpr int alone_tries = 3;
 // Memory a scan of a source may take besides its capture: its blocks of
 // lines and the report's buffers.
@@ -95,7 +96,7 @@ scanned_source scan_source(const velmir::rule_run& rules, const std::string& pat
 in_process_road::in_process_road(const velmir::rule_run& rules, const std::vector<std::string>& sources,
                                  std::string capture_dir, std::string alias_dir, int width,
                                  memory_captures& captures, std::size_t memory_limit,
-                                 std::vector<bool> walked)
+                                 std::vector<bool> walked, worker_runs* runs)
     : scan_road(sources.size()),
       rules_(rules),
       sources_(sources),
@@ -104,6 +105,7 @@ in_process_road::in_process_road(const velmir::rule_run& rules, const std::vecto
       alias_dir_(std::move(alias_dir)),
       captures_(captures),
       memory_limit_(memory_limit),
+      runs_(runs),
       lookahead_(64 * static_cast<std::size_t>(width < 1 ? 1 : width)),
       wake_batch_(lookahead_ / 2),
       memory_budget_(memory_limit),
@@ -119,7 +121,8 @@ in_process_road::in_process_road(const velmir::rule_run& rules, const std::vecto
   try {
     while (workers_.size() < count) {
       rooms.push_back(std::unique_ptr<char[]>(new char[scan_room]));
-      workers_.emplace_back([this] { work(); });
+      const int number = static_cast<int>(workers_.size());
+      workers_.emplace_back([this, number] { work(number); });
     }
   } catch (const std::system_error&) {
   } catch (const std::bad_alloc&) {
@@ -221,6 +224,22 @@ in_process_road::finished_scan in_process_road::scan_with_room(std::size_t index
   return finished;
 }
 
+// A worker loads an instance of the filter only when it would otherwise
+// wait for the host to take what was scanned ahead: loading costs more than
+// a small run gains, but costs nothing then. Not while scans are short of
+// memory or descriptors, which an instance takes too.
+bool in_process_road::worth_preparing(int worker) const {
+  if (runs_ == nullptr || runs_->ready(worker)) return false;
+  if (runs_->on_every_file()) return true;
+  return next_to_start_ < jobs_.size() && !may_start_one() && waiting_for_room_ == 0 && !scanning_alone_;
+}
+
+// A worker with an instance runs the filter whenever the host is a batch
+// behind.
+bool in_process_road::worth_running_here(int worker) const {
+  return runs_ != nullptr && runs_->ready(worker) && (runs_->on_every_file() || waiting_for_host_ >= filter_batch);
+}
+
 bool in_process_road::may_start_one() const {
   return next_to_start_ < jobs_.size() && next_to_start_ < wanted_ + lookahead_ && waiting_for_room_ == 0 &&
          !scanning_alone_ && (held_bytes_ < memory_budget_ || next_to_start_ <= wanted_);
@@ -228,6 +247,8 @@ bool in_process_road::may_start_one() const {
 
 void in_process_road::finish(std::size_t index, finished_scan finished) {
   if (finished.memory) held_bytes_ += finished.memory->size();
+  held_bytes_ += finished.run_bytes;
+  ++waiting_for_host_;
   jobs_[index].finished = std::move(finished);
 }
 
@@ -245,9 +266,14 @@ bool in_process_road::worth_waking_the_filter(std::size_t finished_index) const 
 // A worker wakes another only when a further scan may start, and the
 // filter only once there is a batch to go on with: most scans end with no
 // one to wake.
-void in_process_road::work() {
+void in_process_road::work(int number) {
   std::unique_lock<std::mutex> locked(lock_);
   for (;;) {
+    if (worth_preparing(number)) {
+      locked.unlock();
+      runs_->prepare(number);
+      locked.lock();
+    }
     ++idle_workers_;
     more_wanted_.wait(locked, [this] { return stopping_ || may_start_one(); });
     --idle_workers_;
@@ -260,6 +286,11 @@ void in_process_road::work() {
       locked.lock();
     }
     finished_scan finished = scan_with_room(index, locked);
+    if (worth_running_here(number)) {
+      locked.unlock();
+      run_on_worker(index, number, finished);
+      locked.lock();
+    }
     finish(index, std::move(finished));
     // Scans held back while one waited for room may start again.
     if (idle_workers_ > 0 && may_start_one()) {
@@ -312,6 +343,8 @@ in_process_road::finished_scan in_process_road::take(std::size_t index, std::uni
   finished_scan finished = std::move(*taken.finished);
   taken.finished.reset();
   if (finished.memory) held_bytes_ -= finished.memory->size();
+  held_bytes_ -= finished.run_bytes;
+  --waiting_for_host_;
   // Its bytes no longer hold up the scans after it.
   wake_a_worker(locked);
   return finished;
@@ -325,9 +358,28 @@ bool in_process_road::skips(std::size_t index) {
   if (jobs_[index].handed_over) return false;
   wait_for(index, locked);
   asked_marker_free_ = jobs_[index].finished->marker_free;
-  if (!jobs_[index].finished->left_out) return false;
+  const bool left_out = jobs_[index].finished->left_out;
+  if (!left_out && !jobs_[index].finished->ran_on_worker) return false;
   take(index, locked);
-  return true;
+  return left_out;
+}
+
+// Only a scan that ended as it should, with nothing to report but its
+// status, is run here: everything else is told by the host's thread, in
+// its order among the other files' output.
+void in_process_road::run_on_worker(std::size_t index, int number, finished_scan& finished) {
+  const bool plain_end = !finished.left_out && finished.memory && !finished.spilled && !finished.problem &&
+                         !finished.cannot_open && finished.short_of == shortage::none &&
+                         !finished.scan.capture_out_of_memory && finished.scan.close_error == 0 &&
+                         finished.scan.result.outcome == velmir::scan_outcome::completed;
+  if (!plain_end) return;
+  const scanner_end end = end_of(finished.scan);
+  const scanned_capture capture{finished.memory, {static_cast<int16_t>(end.status), end.problem, false}};
+  const std::optional<std::size_t> kept = runs_->run(index, number, capture);
+  if (!kept) return;
+  finished.memory = nullptr;
+  finished.ran_on_worker = true;
+  finished.run_bytes = *kept;
 }
 
 scan_road::outcome in_process_road::scan_into(std::size_t index, const std::string& output_path) {

@@ -18,6 +18,7 @@
 #include "host/road/in_process_end.h"
 #include "host/capture/memory_captures.h"
 #include "host/road/scan_road.h"
+#include "host/road/worker_runs.h"
 #include "host/process/stop_signal.h"
 #include "scanner/rule_run.h"
 
@@ -32,9 +33,14 @@ class in_process_road final : public scan_road {
   // the spawned road does; width is how many scans may run at once.
   // walked: for each source, whether a walk found it (none when empty):
   // the scan of such a file tests it for binary (host/binary_probe.h).
+  // runs, when given, runs the filter on the workers once the host's
+  // thread falls behind them, for the files whose scan ended as it should
+  // with its capture in memory; it must outlive the road. The host's thread
+  // is handed over what it did not run.
   in_process_road(const velmir::rule_run& rules, const std::vector<std::string>& sources,
                   std::string capture_dir, std::string alias_dir, int width, memory_captures& captures,
-                  std::size_t memory_limit = capture_memory_limit, std::vector<bool> walked = {});
+                  std::size_t memory_limit = capture_memory_limit, std::vector<bool> walked = {},
+                  worker_runs* runs = nullptr);
   // Starts no more scans, ends those that wait for a FIFO's writer, and
   // waits for them all.
   ~in_process_road() override;
@@ -42,7 +48,8 @@ class in_process_road final : public scan_road {
   in_process_road& operator=(const in_process_road&) = delete;
 
   // A velmir baseline, or a walked file that proved binary, when its scan
-  // read it.
+  // read it. A file whose filter ran on a worker is taken here, and is not
+  // skipped: its run is told by the worker_runs.
   bool skips(std::size_t index) override;
   bool holds_no_marker(std::size_t index) const override {
     return index == asked_index_ && asked_marker_free_;
@@ -62,6 +69,8 @@ class in_process_road final : public scan_road {
     bool left_out = false;          // a baseline, or a walked file that proved binary
     bool marker_free = false;       // see scan_road::holds_no_marker
     shortage short_of = shortage::none;  // what the scan ran out of
+    bool ran_on_worker = false;     // the filter ran on the worker that scanned it
+    std::size_t run_bytes = 0;      // what that run's results hold
   };
   struct job {
     std::optional<finished_scan> finished;
@@ -73,7 +82,11 @@ class in_process_road final : public scan_road {
   finished_scan scan_with_room(std::size_t index, std::unique_lock<std::mutex>& locked);
   static host_error no_descriptor_problem();
   bool may_start_one() const;  // under lock_
-  void work();
+  bool worth_preparing(int worker) const;     // under lock_
+  bool worth_running_here(int worker) const;  // under lock_
+  void work(int number);
+  // The filter's run on this worker, where the scan ended as it should.
+  void run_on_worker(std::size_t index, int number, finished_scan& finished);
   bool worth_waking_the_filter(std::size_t finished_index) const;  // under lock_
   void wake_a_worker(std::unique_lock<std::mutex>& locked);  // locked holds lock_
   void finish(std::size_t index, finished_scan finished);  // under lock_
@@ -94,6 +107,7 @@ class in_process_road final : public scan_road {
   const std::string alias_dir_;
   memory_captures& captures_;
   const std::size_t memory_limit_;
+  worker_runs* const runs_;
   // Captures that may wait for the filter at most, so that one slow file
   // cannot pile up the captures of all the others. Their bytes are bounded
   // by memory_budget_ besides, so the count can be large: the workers scan
@@ -114,6 +128,7 @@ class in_process_road final : public scan_road {
   std::size_t next_to_start_ = 0;
   std::size_t wanted_ = 0;  // the file the filter waits for or will ask for next
   std::size_t held_bytes_ = 0;  // of the finished captures in memory not handed over
+  std::size_t waiting_for_host_ = 0;  // finished scans not handed over
   std::size_t idle_workers_ = 0;  // waiting on more_wanted_
   bool filter_waits_ = false;      // on scan_done_, for the file wanted_ and a batch after it
   std::size_t scans_running_ = 0;     // on workers, not waiting for room

@@ -12,7 +12,8 @@
 namespace velmir::host {
 namespace {
 
-host_context* current = nullptr;
+// Each filter instance runs on a thread of its own, with a context of its own.
+thread_local host_context* current = nullptr;
 
 int16_t result_of(bool done) { return done ? 1 : 0; }
 
@@ -178,6 +179,13 @@ service_table build_services() {
 }
 
 }  // namespace
+
+void reclaim_leftovers(host_context& context) {
+  if (const int files = context.files.close_all())
+    context.errors.emplace_back("the filter left " + std::to_string(files) + " file(s) open");
+  if (const int blocks = context.blocks.free_all())
+    context.errors.emplace_back("the filter left " + std::to_string(blocks) + " memory block(s) taken");
+}
 
 host_context_scope::host_context_scope(host_context& context) { current = &context; }
 

@@ -3,8 +3,9 @@
 // tables behind them, and the messages it posts.
 //
 // The services that the filter library calls, as plain C functions in the
-// 27 slots of its services table. They reach the host's state through one
-// host context per process; the filter is not reentrant, so neither is this.
+// 27 slots of its services table. They reach the host's state through the
+// host context of the calling thread: the filter is not reentrant, so each
+// instance of it runs on a thread of its own with a context of its own.
 #pragma once
 
 #include <array>
@@ -43,7 +44,11 @@ struct host_context {
   bool out_of_memory = false;      // a service of the RUN in progress could not allocate
 };
 
-// Attaches a context to the services for as long as it lives, so that no
+// What one RUN leaves behind must go back; that it was left is an error of
+// the run.
+void reclaim_leftovers(host_context& context);
+
+// Attaches a context to the services called from this thread for as long as it lives, so that no
 // way out of a run, a throw included, leaves them with a dead one. Without
 // a context, every service gives its failure result.
 class host_context_scope {

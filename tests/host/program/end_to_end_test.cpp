@@ -580,6 +580,22 @@ TEST_F(InProcessEnd, AFilterThatExitsInItsRunLeavesNothingAndGivesStatus2) {
   EXPECT_EQ(result.exit_status, 2);
 }
 
+// Instances on several threads that end the process at once: one says so,
+// and the status is still 2.
+TEST_F(InProcessEnd, FilterInstancesThatExitAtOnceGiveOneMessageAndStatus2) {
+  std::vector<std::string> arguments = {"--jobs", "8", "--filter", EXIT_FILTER, "--filter-instances", "8", "rules.ini"};
+  for (int file = 0; file < 32; ++file) {
+    arguments.push_back("f" + std::to_string(file) + ".c");
+    write_file(in_tree(arguments.back()), "NAME\n");
+  }
+  for (int again = 0; again < 5; ++again) {
+    const program_result result = host(arguments);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "velmir-host: the filter ended the process during a run\n");
+    EXPECT_EQ(result.exit_status, 2);
+  }
+}
+
 // The limit of open files under which a program started by this test has
 // exactly `free` descriptors left: those it inherits keep their numbers,
 // which may lie anywhere.
