@@ -96,9 +96,9 @@ struct scan_options {
   // Measured on a 100 MB source with 15 threads: smaller pieces share the
   // work out no better, larger ones leave threads idle at the end.
   std::size_t piece_size = std::size_t{4} << 20;
-  // The report bytes a piece may hold while the pieces before it are still
-  // being written; past them it waits.
-  std::size_t held_bytes = std::size_t{1} << 20;
+  // The report bytes per thread that the pieces ahead of the one being
+  // written may hold in all; past them, a piece waits for its turn.
+  std::size_t held_bytes = std::size_t{2} << 20;
 };
 
 class rule_run {

@@ -20,6 +20,9 @@ namespace {
 // A piece's report goes out in buffers of this size once it is its turn.
 constexpr std::size_t piece_output_buffer = 64 << 10;
 
+constexpr std::size_t pieces_per_thread = 4;
+constexpr std::size_t smallest_piece = 256 << 10;
+
 struct split_job {
   const source& from;
   int fd;  // the file's, opened once for every piece; -1 for bytes in memory
@@ -109,14 +112,22 @@ scan_status split(const split_job& job, int threads) {
   throw std::bad_alloc();
 }
 
+// Some pieces for each thread, so that the threads end about together
+// however fast each one goes; not so small that a piece's set-up tells.
+std::size_t piece_size_for(std::size_t size, std::size_t threads, const scan_options& options) {
+  const std::size_t even_share = size / (pieces_per_thread * threads) + 1;
+  return std::min(options.piece_size, std::max(smallest_piece, even_share));
+}
+
 scan_status split(const source& from, int fd, std::size_t size, const matcher* engine, const report_rules& rules,
                   output_stream& out, const scan_options& options) {
-  const std::size_t piece_count = (size + options.piece_size - 1) / options.piece_size;
   const auto threads = static_cast<std::size_t>(options.threads);
+  const std::size_t piece_size = piece_size_for(size, threads, options);
+  const std::size_t piece_count = (size + piece_size - 1) / piece_size;
   // Twice the threads: a thread that finished its piece ahead of its turn
   // goes on with another.
-  piece_queue queue(out, piece_count, 2 * threads, options.held_bytes);
-  const split_job job{from, fd, size, piece_count, options.piece_size, engine, rules, queue};
+  piece_queue queue(out, piece_count, 2 * threads, options.held_bytes * threads);
+  const split_job job{from, fd, size, piece_count, piece_size, engine, rules, queue};
   return split(job, static_cast<int>(std::min(threads, piece_count)));
 }
 
