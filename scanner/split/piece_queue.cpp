@@ -121,7 +121,7 @@ void piece_queue::send_out(std::unique_lock<std::mutex>& lock) {
       lock.unlock();
       std::size_t written = 0;
       for (const std::string& block : blocks) {
-        out_.write_raw(block);
+        out_.write_through(block);
         written += block.size();
       }
       const int error = out_.error();

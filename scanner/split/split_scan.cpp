@@ -83,8 +83,8 @@ scan_status scan_part(const split_job& job, std::size_t piece, const piece_bound
     const std::size_t begin = *kept + bounds.begin - piece_reading_offset(piece, job.piece_size);
     text.resize(begin + length);
     apply_text_mode(text, begin);
-    return scan_source_bytes(job.from.report_name(), std::string_view(text).substr(begin), job.engine, job.rules, out,
-                             first_line);
+    return scan_text_bytes(job.from.report_name(), std::string_view(text).substr(begin), job.engine, job.rules, out,
+                           first_line);
   }
   text_file file = text_file::part_of(job.fd, job.source_size, bounds.begin, length);
   return scan_text_file(file, job.from.report_name(), job.engine, job.rules, out, job.source_size, first_line);

@@ -201,7 +201,7 @@ const full_size_case full_size_cases[] = {
     {"many hits", repeated("x foo" + filler + "\n", 25000)},
     {"a line that runs far past its piece's end",
      repeated("foo bar\n", 40000) + "foo" + std::string(300 << 10, 'a') + " bar\n" + repeated("bar foo\n", 40000)},
-    {"line ends of 13 10 and a byte 26 near the end", repeated("foo" + filler + "\r\n", 20000) + "\x1a" + "foo\n"},
+    {"bytes 13 before the hits and a byte 26 near the end", repeated("\rfoo" + filler + "\r\n", 20000) + "\x1a" + "foo\n"},
 };
 
 TEST_F(SplitScan, GivesTheBytesOfOneThreadAtFullSize) {
