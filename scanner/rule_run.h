@@ -99,7 +99,7 @@ struct scan_options {
   std::size_t piece_size = std::size_t{512} << 10;
   // The report bytes per thread that the pieces ahead of the one being
   // written may hold in all; past them, a piece waits for its turn.
-  std::size_t held_bytes = std::size_t{2} << 20;
+  std::size_t held_bytes = std::size_t{1} << 20;
 };
 
 class rule_run {

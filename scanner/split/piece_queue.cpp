@@ -1,5 +1,6 @@
 #include "scanner/split/piece_queue.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 #include <utility>
@@ -63,28 +64,34 @@ int piece_queue::write(std::size_t piece, std::string_view bytes) {
   return hand_over(piece, std::move(block));
 }
 
-// A copy of `bytes` in a spare block, if there is one. Copied outside the
-// lock: the threads fill their blocks at once.
+// A copy of `bytes` in a spare block, if there is one large enough. Copied
+// outside the lock: the threads fill their blocks at once. A new block is
+// made of the block size exactly, so that it can be a spare, and the held
+// blocks take no more memory than the budget counts and a block each.
 std::string piece_queue::block_of(std::string_view bytes) {
   std::string block;
-  {
+  if (bytes.size() <= report_block_size) {
     std::lock_guard lock(mutex_);
     if (!spares_.empty()) {
       block = std::move(spares_.back());
       spares_.pop_back();
     }
   }
+  if (block.capacity() < bytes.size()) block.reserve(std::max(bytes.size(), report_block_size));
   block.assign(bytes);
   return block;
 }
 
 int piece_queue::hand_over(std::size_t piece, std::string block) {
   std::unique_lock lock(mutex_);
+  slot& handing = slot_of(piece);
+  // The piece whose turn it is writes its block out itself or, while
+  // another thread writes, leaves it to that one, up to a budget's worth.
   changed_.wait(lock, [&] {
-    return ending_ || piece == turn_ || held_bytes_ == 0 || held_bytes_ + block.size() <= held_budget_;
+    const bool turn_room = !writing_ || handing.held.size() * report_block_size < held_budget_;
+    return ending_ || (piece == turn_ && turn_room) || held_bytes_ == 0 || held_bytes_ + block.size() <= held_budget_;
   });
   if (ending_) return write_error_ != 0 ? write_error_ : ECANCELED;
-  slot& handing = slot_of(piece);
   const std::size_t size = block.size();
   try {
     handing.held.push_back(std::move(block));
@@ -145,11 +152,13 @@ void piece_queue::send_out(std::unique_lock<std::mutex>& lock) {
     changed_.notify_all();
   }
   writing_ = false;
+  changed_.notify_all();
 }
 
 void piece_queue::keep_spare(std::vector<std::string>& blocks) {
   try {
-    for (std::string& block : blocks) spares_.push_back(std::move(block));
+    for (std::string& block : blocks)
+      if (block.capacity() >= report_block_size) spares_.push_back(std::move(block));
   } catch (const std::bad_alloc&) {
     // The blocks not kept are freed; new ones are made.
   }

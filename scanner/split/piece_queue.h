@@ -3,10 +3,11 @@
 // before it), and the pieces' report bytes, which reach the output in piece
 // order. A piece hands its bytes over in blocks. One thread at a time
 // writes out, outside the lock, the blocks whose turn it is; the blocks of
-// later pieces are held until then. All held blocks share one budget, so
-// that memory stays bounded whatever the number of hits: a piece ahead
-// waits only once the budget is spent, and within it a piece with a large
-// report may hold all of it.
+// later pieces are held until then. They share one budget, so that memory
+// stays bounded whatever the number of hits: a piece ahead waits only once
+// the budget is spent, and within it a piece with a large report may hold
+// all of it; the piece whose turn it is may leave as much again to the
+// thread writing.
 #pragma once
 
 #include <condition_variable>
@@ -23,6 +24,10 @@
 
 namespace velmir {
 
+// A piece's report is handed over in blocks of this size, the last one
+// smaller: the piece's output buffer.
+inline constexpr std::size_t report_block_size = 64 << 10;
+
 // How the scan of one piece ended.
 enum class piece_end { scanned, text_ended, read_failed, write_failed, out_of_memory, not_scanned };
 
@@ -30,7 +35,8 @@ class piece_queue {
  public:
   // At most `in_flight` pieces are taken and not yet out; the pieces whose
   // turn it is not yet hold at most `held_budget` bytes of report in all
-  // (or one block, when that alone is larger).
+  // (or one block, when that alone is larger), and the one whose turn it
+  // is about as much again.
   piece_queue(output_stream& out, std::size_t piece_count, std::size_t in_flight, std::size_t held_budget);
 
   // The next piece to scan; none once all are taken or the scan ends early.
@@ -90,7 +96,8 @@ class piece_queue {
   int write_error_ = 0;               // of out_, once a write failed
   bool ending_ = false;               // a piece out ended the scan
   piece_end outcome_ = piece_end::scanned;
-  // Blocks written out, to be filled again: their memory is faulted in once.
+  // Blocks of report_block_size written out, to be filled again: their
+  // memory is faulted in once.
   std::vector<std::string> spares_;
 };
 

@@ -18,9 +18,6 @@ namespace velmir {
 
 namespace {
 
-// A piece's report goes out in buffers of this size once it is its turn.
-constexpr std::size_t piece_output_buffer = 64 << 10;
-
 constexpr std::size_t pieces_per_thread = 4;
 constexpr std::size_t smallest_piece = 64 << 10;
 // A thread may scan this many pieces per thread ahead of the one being
@@ -107,7 +104,7 @@ piece_end scan_piece(const split_job& job, std::size_t piece, piece_buffers& buf
   piece_sink sink(job.queue, piece);
   std::optional<output_stream> out;
   try {
-    out.emplace(sink, piece_output_buffer);
+    out.emplace(sink, report_block_size);
     const scan_status status = scan_part(job, piece, bounds, buffers, kept, *first_line, *out);
     // The last bytes may fail to go out, after a scan that wrote all others.
     const bool flushed = out->flush();
