@@ -90,8 +90,9 @@ struct scan_result {
 // that of one thread. Any other source is read by one thread, as it comes.
 struct scan_options {
   int threads = 1;
-  // Measured on C sources: below some 16 MB, reading a source twice (to
-  // cut it, then to scan it) costs more than the threads win.
+  // A smaller source alone gains from threads too (4.5 MB of C by 4
+  // threads: 0.7 x one thread's time), but one of many scanned side by
+  // side, as the host scans a tree, finds the cores busy already.
   std::size_t split_from = std::size_t{16} << 20;
   // The largest piece. Measured on a 100 MB source with 2 to 15 threads:
   // a piece that a thread reads and then scans stays in the core's cache,
