@@ -4,21 +4,24 @@
 # medians are compared, so that the ratio says how near the scan comes to
 # the cost of reading the file at all.
 # Called by bench/run.sh once it has built the programs and the workload.
-# Usage: bench/against_cat.sh MODE VELMIR SOURCE RUNS CPU RULES_FILE...
-#   MODE full prints the goals (50 rules ≤ 4 × cat, 4999 rules ≤ 10 × cat).
+# Usage: bench/against_cat.sh VELMIR SOURCE RUNS CPU RULES_FILE GOAL...
+#   each rule file with its goal: met when velmir takes at most GOAL times
+#   cat's time ("-": no goal, as on small data).
+# Prints the rows of the goals' table, with its header.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-mode=$1 velmir=$2 src=$3 runs=$4 cpu=$5
-shift 5
+velmir=$1 src=$2 runs=$3 cpu=$4
+shift 4
 errors=$work/against-cat-stderr.log
 : > "$errors"
 # This shell on the core, and so the programs it starts: no taskset
 # process in between to time as well.
 taskset -pc "$cpu" $$ > /dev/null
-echo "| source | rules | velmir seconds | cat seconds | × cat | goal | |"
-echo "|---|---|---|---|---|---|---|"
-for ini in "$@"; do
+goal_table_header
+while (($#)); do
+  ini=$1 goal=${2:?against_cat.sh: $1 has no goal}
+  shift 2
   rules=$(basename "$ini" .ini)
   rules=${rules#rules-}
   echo "measuring velmir with $rules rules against cat on $(basename "$src") ..." >&2
@@ -30,15 +33,6 @@ for ini in "$@"; do
     timed /dev/null "$errors" cat "$src"
     ((run == 0)) || cat_times+=("$seconds")
   done
-  perl -e '
-    my ($source, $rules, $velmir, $cat, $mode) = @ARGV;
-    my $ratio = $velmir / $cat;
-    my %limits = (50 => 4, 4999 => 10);
-    my ($goal, $verdict) = ("", "");
-    if ($mode eq "full" && exists $limits{$rules}) {
-      $goal = "≤ $limits{$rules} ×";
-      $verdict = $ratio <= $limits{$rules} ? "met" : "NOT met";
-    }
-    printf "| %s | %s | %.4f | %.4f | %.2f | %s | %s |\n", $source, $rules, $velmir, $cat, $ratio, $goal, $verdict;
-  ' "$(basename "$src")" "$rules" "$(median "${velmir_times[@]}")" "$(median "${cat_times[@]}")" "$mode"
+  goal_row "\`velmir RULES $(basename "$src")\` against \`cat\` of it" "$rules" "one (taskset -c $cpu)" \
+    "$(median "${velmir_times[@]}")" "$(median "${cat_times[@]}")" cat "$goal"
 done

@@ -1,7 +1,8 @@
 # Sourced by the benchmark scripts, with their arguments: where things are
 # (here, root, work, build), the mode (full, or smoke for --smoke), and the
-# one Release build that they all measure (bench_build TARGET...), and
-# the median of some numbers (median N...), and one timed run (timed).
+# one Release build that they all measure (bench_build TARGET...), the
+# median of some numbers (median N...), one timed run (timed), the CPUs
+# the script may use (usable_cpus) and the rows of the goals' table.
 here=$(cd "$(dirname "${BASH_SOURCE[1]}")" && pwd)
 root=$(dirname "$here")
 work=$here/work
@@ -33,4 +34,29 @@ timed() {
   "$@" > "$output" 2>> "$errors" || status=$?
   end=$EPOCHREALTIME
   seconds=$(perl -e "printf '%.4f', $end - $start")
+}
+
+# The CPUs this script may run on, one a line (taskset lists them as
+# ranges: 0-3,8).
+usable_cpus() {
+  taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | awk -F- '{ last = NF > 1 ? $2 : $1; for (c = $1; c <= last; ++c) print c }'
+}
+
+# The table of the goals, which the README shows: each row is one work,
+# velmir's median seconds against the other tool's, their ratio and the goal.
+goal_table_header() {
+  echo "| work | rules | cores | velmir | against | ratio | goal | |"
+  echo "|---|---|---|---|---|---|---|---|"
+}
+
+# One timed row of it: WORK RULES CORES VELMIR_SECONDS OTHER_SECONDS OTHER
+# LIMIT, met when the ratio is at most LIMIT ("-": no goal, as on small data).
+goal_row() {
+  perl -e '
+    my ($work, $rules, $cores, $ours, $theirs, $other, $limit) = @ARGV;
+    my $ratio = $ours / $theirs;
+    my ($goal, $verdict) = $limit eq "-" ? ("", "") : ("≤ $limit ×", $ratio <= $limit ? "met" : "NOT met");
+    printf "| %s | %s | %s | %.4f s | %.4f s | %.2f × %s | %s | %s |\n",
+      $work, $rules, $cores, $ours, $theirs, $ratio, $other, $goal, $verdict;
+  ' "$@"
 }

@@ -1,13 +1,17 @@
 // Micro-benchmarks of the engines on the workload that bench/workload.sh
-// builds: one block of C text per scan, the build of each engine (start-up),
-// and the writing of report lines.
+// builds: one block of C text per scan, many small sources one after
+// another (a tree of small files), the build of each engine (start-up), and
+// the writing of report lines. engine_choice.cpp's figures come from here.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "scanner/engines/hash_matcher.h"
 #include "scanner/engines/plain_matcher.h"
@@ -76,6 +80,32 @@ void scan_block(benchmark::State& state, int engine) {
   state.counters["hits_per_block"] = static_cast<double>(sink.hits) / static_cast<double>(state.iterations());
 }
 
+// The first 4 MB of the 10 MB corpus cut into sources of whole lines of
+// about range(1) bytes each, all scanned once per iteration: what an engine
+// costs a source beyond its bytes shows in the rate of small ones.
+void scan_small_sources(benchmark::State& state, int engine) {
+  rule_table table;
+  if (!load_rules(state, static_cast<std::size_t>(state.range(0)), table)) return;
+  const std::string corpus = read_work_file(state, "corpus-10.c");
+  if (corpus.empty()) return;
+  const std::string_view text = std::string_view(corpus).substr(0, corpus.rfind('\n', 4 << 20) + 1);
+  const auto source_size = static_cast<std::size_t>(state.range(1));
+  std::vector<std::string_view> sources;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', std::min(at + source_size, text.size()) - 1);
+    sources.push_back(text.substr(at, end + 1 - at));
+    at = end + 1;
+  }
+  std::unique_ptr<matcher> scanner = make_engine(engine, table);
+  counting_sink sink;
+  for (auto _ : state) {
+    for (std::string_view source : sources) scanner->scan(source, sink);
+    benchmark::DoNotOptimize(sink.hits);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.counters["sources"] = static_cast<double>(sources.size());
+}
+
 void build_engine(benchmark::State& state, int engine) {
   rule_table table;
   if (!load_rules(state, static_cast<std::size_t>(state.range(0)), table)) return;
@@ -118,6 +148,12 @@ void write_report_lines(benchmark::State& state) {
 BENCHMARK_CAPTURE(scan_block, plain, 0)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(scan_block, hash, 1)->Arg(50)->Arg(500)->Arg(4999)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(scan_block, vectorscan, 2)->Arg(50)->Arg(500)->Arg(4999)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(scan_small_sources, hash, 1)
+    ->ArgsProduct({{50, 500, 4999}, {256, 4 << 10, 64 << 10}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(scan_small_sources, vectorscan, 2)
+    ->ArgsProduct({{50, 500, 4999}, {256, 4 << 10, 64 << 10}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(build_engine, hash, 1)->Arg(50)->Arg(500)->Arg(4999)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(build_engine, vectorscan, 2)->Arg(50)->Arg(500)->Arg(4999)->Unit(benchmark::kMillisecond);
 BENCHMARK(start_up)->Arg(50)->Arg(500)->Arg(4999)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,9 @@
 
 namespace velmir {
 
+bool engine_choice::vectorscan_wins_build(std::size_t) const { return false; }
+bool engine_choice::vectorscan_scans_faster() const { return false; }
+
 engine_kind engine_for(const rule_table&, std::size_t) { return engine_kind::hash; }
 
 std::unique_ptr<matcher> build_engine(engine_kind, const rule_table& table) {

@@ -2,10 +2,13 @@
 # Measures velmir against its plain engine, rg -F -c, grep -F -c and cat on
 # the workload of bench/workload.sh: each whole process pinned to one core,
 # side by side in one run, and prints one table with the goals below it;
-# then velmir against cat of the same file (bench/against_cat.sh) and
-# velmir-host against rg on a whole tree (bench/tree.sh).
+# then the table of the goals that the README shows: velmir against cat of
+# the same file (bench/against_cat.sh), and velmir-host against rg on whole
+# trees and on one big file, on all cores, two and one (bench/tree.sh).
 # Usage: bench/run.sh [--smoke]    (--smoke: small data, seconds, for CI)
-# The tables also go to bench/work/results-MODE.md and results-tree-MODE.md.
+# The tables also go to bench/work/results-MODE.md and results-goals-MODE.md
+# (the README's rows), the latter's parts to results-cat-MODE.md and
+# results-tree-MODE.md.
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -33,7 +36,7 @@ fi
 mkdir -p "$outputs"
 
 # One core for every tool: the first one this script may run on.
-cpu=$(taskset -pc $$ | sed 's/.*: //; s/[,-].*//')
+cpu=$(usable_cpus | head -n 1)
 pin=(taskset -c "$cpu")
 
 if [[ $mode == smoke ]]; then
@@ -59,7 +62,7 @@ for case in "${cases[@]}"; do
   src=$data/$source.c
   ini=$data/rules-$rules.ini
   names=$data/names-$rules.txt
-  mb=$(perl -e "printf '%.0f', $(stat -c %s "$src") / 1e6")
+  mb=$(perl -e "printf '%.0f', $(stat -L -c %s "$src") / 1e6")
   count=$(wc -l < "$names")
   # Each tool as: name, where its output goes, command.
   tools=()
@@ -148,24 +151,57 @@ done
   }
 ' < "$goals" >> "$table"
 
+# The machine's load as the goals' rows begin (the figures move with it).
+load_before=$(cut -d' ' -f1 /proc/loadavg)
+
 # velmir against cat of the same file, alternating, on one core.
 cat_table=$work/results-cat-$mode.md
 if [[ $mode == smoke ]]; then
-  "$here/against_cat.sh" smoke "$velmir" "$data/corpus-1.c" 3 "$cpu" "$data/rules-50.ini" "$data/rules-500.ini" > "$cat_table"
+  "$here/against_cat.sh" "$velmir" "$data/corpus-1.c" 3 "$cpu" "$data/rules-50.ini" - "$data/rules-500.ini" - \
+    > "$cat_table"
 else
-  "$here/against_cat.sh" full "$velmir" "$data/corpus-100.c" 11 "$cpu" "$data/rules-50.ini" "$data/rules-4999.ini" \
+  "$here/against_cat.sh" "$velmir" "$data/corpus-100.c" 11 "$cpu" "$data/rules-50.ini" 4 "$data/rules-4999.ini" 10 \
     > "$cat_table"
 fi
 
-# The host on a whole tree against rg on it, on all cores and on one.
-tree_table=$work/results-tree-$mode.md
+# The host against rg on trees and on one big file (KIND|PATH|CORES|RULES|
+# GOAL|RUNS, see bench/tree.sh), its peak memory, and its default road
+# against the spawned scanner.
 if [[ $mode == smoke ]]; then
-  "$here/tree.sh" smoke "$build" "$data" "$outputs" "$data/tree" 3 50 500 > "$tree_table"
+  rows=()
+  for rules in 50 500; do
+    for cores in all two one; do rows+=("time|$data/tree|$cores|$rules|-|3"); done
+    rows+=("time|$data/corpus-1.c|all|$rules|-|3")
+  done
+  rows+=("peak|$data/tree|all|500|-|1")
+  for rules in 50 500; do rows+=("same|$data/tree|all|$rules|-|1" "same|$data/corpus-1.c|all|$rules|-|1"); done
 else
-  "$here/tree.sh" full "$build" "$data" "$outputs" /usr/include 3 50 4999 > "$tree_table"
+  sdk=/usr/lib/google-cloud-sdk  # 47.5k files, 1.9 GB: a large tree, where the machine has it
+  rows=("time|/usr/include|all|50|0.8|11" "time|/usr/include|all|4999|0.3|11"
+        "time|/usr/include|two|50|0.8|11" "time|/usr/include|two|4999|0.6|11"
+        "time|/usr/include|one|50|0.9|11" "time|/usr/include|one|4999|0.8|11"
+        "time|$sdk|all|50|0.8|5" "time|$sdk|all|4999|0.6|5"
+        "time|$data/corpus-100.c|all|50|0.3|11" "time|$data/corpus-100.c|all|4999|0.3|11"
+        "peak|/usr/include|all|4999|64|1"
+        "same|/usr/include|all|50|-|1" "same|/usr/include|all|4999|-|1"
+        "same|$data/corpus-100.c|all|50|-|1" "same|$data/corpus-100.c|all|4999|-|1")
 fi
+tree_table=$work/results-tree-$mode.md
+"$here/tree.sh" "$build" "$data" "$outputs" "${rows[@]}" > "$tree_table"
+
+goals_table=$work/results-goals-$mode.md
+{
+  cat "$tree_table"
+  tail -n +3 "$cat_table"
+  echo
+  # What the figures depend on, to go with them.
+  echo "Measured at commit $(git -C "$root" describe --always --dirty 2> /dev/null || echo unknown)" \
+    "on $(usable_cpus | wc -l) CPUs ($(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1))," \
+    "$(rg --version | head -n 1); load average $load_before as the rows began, $(cut -d' ' -f1 /proc/loadavg)" \
+    "as they ended."
+} > "$goals_table"
 cat "$table"
 echo
-cat "$cat_table"
+echo "The goals (the README's table; also in $goals_table):"
 echo
-cat "$tree_table"
+cat "$goals_table"

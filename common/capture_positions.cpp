@@ -1,6 +1,7 @@
 #include "common/capture_positions.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "filter/capture_reader.h"
 
@@ -23,6 +24,18 @@ constexpr char field_separator = '~';
 constexpr std::size_t report_fields = 4;
 
 bool ends_line(unsigned char c) { return c == '\r' || c == '\n' || c == 0; }
+
+// Where the first byte that ends a line lies in [at, stop), or stop: LF is
+// looked for first, and CR and 0, which a report seldom holds, only before it.
+std::size_t line_end_in(const char* bytes, std::size_t at, std::size_t stop) {
+  const auto first = [&](char wanted, std::size_t until) {
+    const void* found = std::memchr(bytes + at, wanted, until - at);
+    return found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes) : until;
+  };
+  std::size_t end = first('\n', stop);
+  end = first('\r', end);
+  return first('\0', end);
+}
 
 bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -83,22 +96,24 @@ std::int64_t true_or_posted(std::optional<std::int64_t> read, int16_t posted) {
 void capture_positions::restart() { *this = capture_positions(); }
 
 // Runs of bytes that end no line are taken whole: byte by byte, this was
-// most of what the host adds to the filter's own time on a capture.
+// most of what the host adds to the filter's own time on a capture. A line
+// that lies whole in one run is read where it lies.
 void capture_positions::served(const char* bytes, std::size_t count) {
-  const auto line_end_from = [&](std::size_t at, std::size_t stop) {
-    while (at < stop && !ends_line(static_cast<unsigned char>(bytes[at]))) ++at;
-    return at;
-  };
   std::size_t at = 0;
   while (at < count) {
     if (after_limit_) {
       take_byte(static_cast<unsigned char>(bytes[at++]));
     } else if (skipping_) {
-      at = line_end_from(at, count);
+      at = line_end_in(bytes, at, count);
       if (at < count) take_byte(static_cast<unsigned char>(bytes[at++]));
     } else {
       // At most up to the limit, where take_byte cuts the line.
-      const std::size_t end = line_end_from(at, std::min(count, at + (line_limit - 1 - line_.size())));
+      const std::size_t end = line_end_in(bytes, at, std::min(count, at + (line_limit - 1 - line_.size())));
+      if (line_.empty() && end < count && ends_line(static_cast<unsigned char>(bytes[end]))) {
+        end_line(std::string_view(bytes + at, end - at));
+        at = end + 1;
+        continue;
+      }
       line_.append(bytes + at, end - at);
       at = end;
       if (at < count) take_byte(static_cast<unsigned char>(bytes[at++]));
@@ -107,7 +122,7 @@ void capture_positions::served(const char* bytes, std::size_t count) {
 }
 
 void capture_positions::served_all() {
-  if (!line_.empty()) end_line();
+  if (!line_.empty()) end_line_in_progress();
 }
 
 void capture_positions::take_byte(unsigned char byte) {
@@ -125,20 +140,25 @@ void capture_positions::take_byte(unsigned char byte) {
   // The filter stops at a 0 byte that begins a line; what the host reads
   // behind it then waits for messages that never come, which is harmless.
   if (ends_line(byte)) {
-    end_line();
+    end_line_in_progress();
     return;
   }
   line_ += static_cast<char>(byte);
   if (line_.size() == line_limit) {
     line_.replace(cut_position, std::string::npos, cut_mark);
-    end_line();
+    end_line_in_progress();
     after_limit_ = true;
   }
 }
 
-void capture_positions::end_line() {
+void capture_positions::end_line_in_progress() {
+  end_line(line_);
+  line_.clear();
+}
+
+void capture_positions::end_line(std::string_view line) {
   std::string_view line_field, column_field, message;
-  if (!overrun_ && split_report_line(line_, line_field, column_field, message)) {
+  if (!overrun_ && split_report_line(line, line_field, column_field, message)) {
     // Most messages hold no "~": the posted text is all of them.
     const bool split = message.find(field_separator) != std::string_view::npos;
     waiting_.push_back({field_number(line_field), field_number(column_field), split ? std::string(message) : ""});
@@ -147,7 +167,6 @@ void capture_positions::end_line() {
       waiting_.clear();
     }
   }
-  line_.clear();
 }
 
 report_position capture_positions::place_of(int16_t posted_line, int16_t posted_column,

@@ -39,7 +39,8 @@ class capture_positions {
 
  private:
   void take_byte(unsigned char byte);
-  void end_line();
+  void end_line_in_progress();
+  void end_line(std::string_view line);
 
   std::string line_;           // the line in progress, at most as long as the filter reads it
   bool skipping_ = false;      // past the filter's limit: the rest of the line is thrown away

@@ -46,9 +46,15 @@ host_status complete_places(host_options& options, const result<std::filesystem:
     options.scanner = scanner.value();
   }
   if (host_program.ok()) options.rule_packs = utf8_of(default_places(host_program.value(), layout).rule_packs);
-  if (!options.filter.empty()) return std::nullopt;
+  // Another filter may keep state from one file to the next: one instance
+  // unless asked for more.
+  if (!options.filter.empty()) {
+    if (options.filter_instances == 0) options.filter_instances = 1;
+    return std::nullopt;
+  }
   if (!host_program.ok()) return host_program.error();
   options.filter = utf8_of(default_places(host_program.value(), layout).filter);
+  options.own_filter = true;
   return std::nullopt;
 }
 

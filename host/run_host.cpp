@@ -10,6 +10,7 @@
 #include "host/gate/hit_gate.h"
 #include "host/error/host_error.h"
 #include "host/services/host_services.h"
+#include "host/services/worker_filters.h"
 #include "host/road/in_process_road.h"
 #include "host/process/interrupt_guard.h"
 #include "host/print/report_outputs.h"
@@ -39,14 +40,6 @@ host_status scanner_problem(const std::string& scanner) {
   return std::nullopt;
 }
 
-// What one RUN leaves behind must go back; that it was left is a fault.
-void reclaim_leftovers(host_context& context) {
-  if (const int files = context.files.close_all())
-    context.errors.emplace_back("the filter left " + std::to_string(files) + " file(s) open");
-  if (const int blocks = context.blocks.free_all())
-    context.errors.emplace_back("the filter left " + std::to_string(blocks) + " memory block(s) taken");
-}
-
 struct run_totals {
   std::size_t files_checked = 0;
   std::size_t hits_reported = 0;
@@ -61,15 +54,35 @@ bool shows_on_terminal(const posted_message& message, bool out_is_terminal) {
   return out_is_terminal || message.type == posted_message::kind::text;
 }
 
+int scan_width(const host_options& options) {
+  return options.jobs > 0 ? options.jobs : platform::usable_cores();
+}
+
+// The filter on the in-process road's workers, where more than one
+// instance may run: the host's thread runs one, each worker one more.
+std::unique_ptr<worker_filters> filters_on_workers(const host_options& options, bool in_process,
+                                                   const private_dir& directory,
+                                                   const std::vector<std::string>& sources) {
+  const int width = scan_width(options);
+  // Asked for, they run on every file; by default only while the host's
+  // thread falls behind.
+  const bool asked = options.filter_instances != 0;
+  const int instances = asked ? options.filter_instances : width + 1;
+  if (!in_process || instances < 2) return nullptr;
+  return std::make_unique<worker_filters>(options.filter, std::min(instances - 1, width), asked, directory,
+                                          sources);
+}
+
 // Velmir's own scanner, given its loaded rules, scans in the host's
 // process; any scanner given with --scanner runs as a program per file.
 std::unique_ptr<scan_road> make_road(const host_options& options, const velmir::rule_run* rules,
                                      const walked_sources& sources, const private_dir& directory,
-                                     memory_captures& captures) {
-  const int width = options.jobs > 0 ? options.jobs : platform::usable_cores();
+                                     memory_captures& captures, worker_filters* on_workers) {
+  const int width = scan_width(options);
   if (rules != nullptr)
     return std::make_unique<in_process_road>(*rules, sources.files, directory.captures(), directory.aliases(),
-                                             width, captures, capture_memory_limit, sources.by_walk);
+                                             width, captures, capture_memory_limit, sources.by_walk,
+                                             on_workers, options.own_filter);
   return std::make_unique<spawned_road>(options.scanner, options.rules, sources.files, directory.captures(),
                                          directory.aliases(), width);
 }
@@ -86,8 +99,12 @@ run_totals check_all(const host_options& options, const velmir::rule_run* rules,
   run_totals totals;
   totals.host_failed = !walked.errors.empty();
   host_context context;
-  // Ends before the context, whose captures it places.
-  const std::unique_ptr<scan_road> road = make_road(options, rules, walked, directory, context.captures);
+  // Both end before the context, whose captures the road places; the road
+  // first, whose workers run the filters.
+  const std::unique_ptr<worker_filters> on_workers =
+      filters_on_workers(options, rules != nullptr, directory, sources);
+  const std::unique_ptr<scan_road> road =
+      make_road(options, rules, walked, directory, context.captures, on_workers.get());
   for (const host_error& walk_error : walked.errors) outputs.note_host_error(walk_error);
   progress_line progress(stderr, platform::is_terminal(stderr), sources.size());
   const bool out_is_terminal = platform::is_terminal(stdout);
@@ -123,6 +140,16 @@ run_totals check_all(const host_options& options, const velmir::rule_run* rules,
     else
       totals.texts = true;
   };
+  // A RUN that a worker made is told as if it were made here.
+  const auto tell = [&context](file_run& ran) {
+    for (recorded_message& message : ran.messages) {
+      for (host_error& error : message.errors_before) context.errors.push_back(std::move(error));
+      context.deliver(message.posted(context.source));
+    }
+    for (host_error& error : ran.errors_after) context.errors.push_back(std::move(error));
+    context.out_of_memory = ran.out_of_memory;
+    return ran.result;
+  };
   const host_context_scope attached(context);
   bool output_failed = false;
 
@@ -138,7 +165,8 @@ run_totals check_all(const host_options& options, const velmir::rule_run* rules,
     context.source = sources[index];
     context.capture_path.clear();
     context.capture_handle = -1;
-    const int16_t result = filter.run(make_request(context, index));
+    const std::unique_ptr<file_run> ran = on_workers ? on_workers->take(index) : nullptr;
+    const int16_t result = ran ? tell(*ran) : filter.run(make_request(context, index));
     // The run's output may be incomplete: end as any failed allocation does.
     if (context.out_of_memory) throw std::bad_alloc();
     if (result != 1)
@@ -149,6 +177,8 @@ run_totals check_all(const host_options& options, const velmir::rule_run* rules,
     gate.file_done(context.source, keys.empty() ? std::string_view(context.source) : std::string_view(keys[index]),
                    context.errors);
     reclaim_leftovers(context);
+    if (ran)
+      for (host_error& error : ran->left_behind) context.errors.push_back(std::move(error));
     report_run_errors();
     if (const host_status why = output_pace.file_done()) {
       progress.erase();
@@ -234,6 +264,14 @@ int run_host(const host_options& given) {
   if (!directory.ok()) {
     report_error(directory.error());
     return exit_trouble;
+  }
+  // A scanner program writes every capture to a file, of a source it is
+  // given by its alias where its path is long.
+  for (const std::string& folder : {directory.value()->captures(), directory.value()->aliases()}) {
+    if (const host_status why = in_process ? std::nullopt : directory.value()->make_folder(folder)) {
+      report_error(*why);
+      return exit_trouble;
+    }
   }
   // Several rule files are joined into one in the private directory.
   const scanner_rules chosen = one_rule_file(choice.value().files, directory.value()->path() + "/rules.ini");

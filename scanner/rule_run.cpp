@@ -46,6 +46,10 @@ rule_run::rule_run(rule_run&&) noexcept = default;
 rule_run& rule_run::operator=(rule_run&&) noexcept = default;
 rule_run::~rule_run() = default;
 
+void rule_run::expect_bytes(std::size_t bytes) const {
+  if (rules_) rules_->engines.expect_bytes(bytes);
+}
+
 scan_result rule_run::scan(const source& from, output_sink& sink, const scan_options& options) const {
   if (out_of_memory_) return {exit_abnormal, scan_outcome::out_of_memory, 0};
   if (!rules_) return scan_result::after_write(sink.write(load_error_), exit_usage_or_rules);

@@ -115,6 +115,12 @@ class rule_run {
 
   bool loaded() const { return rules_ != nullptr; }
 
+  // Tells the run that its scans are to read about `bytes` more in all,
+  // such as the sizes of the files a walk has found. A run of many small
+  // sources then builds the engines that only so many bytes pay for, as
+  // one large source does. Any thread may call it, at any time.
+  void expect_bytes(std::size_t bytes) const;
+
   scan_result scan(const source& from, output_sink& out) const { return scan(from, out, scan_options{}); }
   scan_result scan(const source& from, output_sink& out, const scan_options& options) const;
 

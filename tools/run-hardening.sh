@@ -142,7 +142,7 @@ done
 # server's scans beside its reading of messages. Only the test programs that hold them are built,
 # so that this stays quick.
 echo "ThreadSanitizer: the tests of the host, rule_run and the language server..."
-host_suites='BlockTable|CapturePositions.*|CaptureSink|Cases/CapturePositions|CommandLine|DefaultPlaces|DosPath'
+host_suites='BlockTable|CapturePositions.*|CaptureSink|CaptureStream|Cases/CapturePositions|CommandLine|DefaultPlaces|DosPath'
 host_suites+='|FileTable|GnuPrinter|HostContextScope|HostOwnFolder|HostRoads?|HostServices|HostStartup|InProcessEnd'
 host_suites+='|InProcessRoad|InterruptGuard|JsonPrinter|PrivateDir|ProgramPlaces|ProgressLine|RuleCheck|SarifPrinter'
 host_suites+='|ScanPipeline|SourceWalk|HostGate|HostGit|HostGitDiff|HostGitWalk|HostGitWalkRun|HostSarif'

@@ -37,6 +37,11 @@ int capture_sink::spill() {
   {
     auto lock = interrupt_guard::hold();
     fd_ = platform::create_private_file(spill_path_);
+    // The first capture to spill makes the captures' folder.
+    if (fd_ < 0 && errno == ENOENT) {
+      const std::error_code made = platform::make_folder(spill_path_.substr(0, platform::last_separator(spill_path_)));
+      if (!made || made == std::errc::file_exists) fd_ = platform::create_private_file(spill_path_);
+    }
   }
   if (fd_ < 0) {
     const int error = errno;

@@ -35,6 +35,7 @@ enum option_code : int {
   code_jobs,
   code_scanner,
   code_filter,
+  code_filter_instances,
   code_no_ignore,
   code_shard,
   code_diff,
@@ -54,6 +55,7 @@ const ::option long_options[] = {
     {"jobs", required_argument, nullptr, code_jobs},
     {"scanner", required_argument, nullptr, code_scanner},
     {"filter", required_argument, nullptr, code_filter},
+    {"filter-instances", required_argument, nullptr, code_filter_instances},
     {"no-ignore", no_argument, nullptr, code_no_ignore},
     {"shard", required_argument, nullptr, code_shard},
     {"diff", required_argument, nullptr, code_diff},
@@ -156,6 +158,9 @@ std::optional<usage_error> take_value(int code, const std::string& value, host_o
       return take_named(color_named(value), options.color, code, "auto, always or never", value);
     case code_jobs:
       return take_named(jobs_named(value), options.jobs, code,
+                        "a number from 1 to " + std::to_string(max_jobs), value);
+    case code_filter_instances:
+      return take_named(jobs_named(value), options.filter_instances, code,
                         "a number from 1 to " + std::to_string(max_jobs), value);
     case code_shard:
       return take_shard(value, options);
@@ -304,6 +309,10 @@ std::string usage_text() {
          "                            in the host's own process)\n"
          "  --filter PATH             the filter library (default: libvelmirdl.so beside\n"
          "                            the host, or the installed one)\n"
+         "  --filter-instances N      filter runs at once, each on a thread of its own\n"
+         "                            (default: with velmir's own filter, one more per\n"
+         "                            scanning thread once the host falls behind; 1\n"
+         "                            with another; always 1 with --scanner)\n"
          "  --no-ignore               walk folders whole, not just what git lists in them\n"
          "  --shard K/N|auto          check only the K-th of N parts of the files (CI);\n"
          "                            auto: GitLab's CI_NODE_INDEX/CI_NODE_TOTAL\n"

@@ -31,6 +31,10 @@ struct host_options {
   color_mode color = color_mode::automatic;
   std::string scanner;  // empty: velmir's own scanner, in this process
   std::string filter;   // empty: the default, see program_places.h
+  // Filter runs at once, each instance on a thread of its own; 0: one for
+  // each scanning thread with velmir's own filter.
+  int filter_instances = 0;
+  bool own_filter = false;  // velmir's own filter, not one given with --filter
   int jobs = 0;         // 0: one per core
   bool no_ignore = false;                  // walk folders whole, git work tree or not
   std::optional<shard_choice> shard;       // check only this part of the files

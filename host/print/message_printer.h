@@ -45,7 +45,7 @@ struct printer_settings {
   bool terminal_err = false;  // the same on err
   std::string tool_version;
   std::string sarif_category;
-  uri_base base;
+  uri_base base;  // for SARIF alone: empty when no form is SARIF
   const rule_sections* sections = nullptr;
   std::string step_summary;  // the github form's summary file; empty: none
 };

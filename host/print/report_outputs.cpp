@@ -59,7 +59,8 @@ result<std::unique_ptr<report_outputs>> report_outputs::open(const host_options&
   printer_settings settings;
   settings.tool_version = VELMIR_VERSION;
   settings.sarif_category = options.sarif_category;
-  settings.base = uri_base_of_this_process();
+  // Only SARIF names files by URI; finding the work tree costs a git run.
+  if (any_of(formats, {output_format::sarif})) settings.base = uri_base_of_this_process();
   settings.sections = &outputs->sections_;
   std::vector<error_lines> said;
   bool summarized = false;

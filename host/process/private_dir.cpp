@@ -22,7 +22,10 @@ result<std::unique_ptr<private_dir>> private_dir::make() {
     return host_error("cannot make a private directory in " + base + ": " + error.message());
   made->removed_ = false;
   interrupt_guard::watch_directory(made->path_);
-  for (const std::string& folder : {made->drive_c(), made->captures(), made->aliases()}) {
+  // The captures' and aliases' folders are made by what needs them: on the
+  // in-process road most runs need neither, and each folder costs a making
+  // and a removal.
+  for (const std::string& folder : {made->drive_c()}) {
     if (const std::error_code error = platform::make_folder(folder)) {
       const host_error why("cannot make " + folder + ": " + error.message());
       lock.unlock();
@@ -31,6 +34,13 @@ result<std::unique_ptr<private_dir>> private_dir::make() {
     }
   }
   return made;
+}
+
+host_status private_dir::make_folder(const std::string& path) const {
+  auto lock = interrupt_guard::hold();
+  if (const std::error_code error = platform::make_folder(path))
+    return host_error("cannot make " + path + ": " + error.message());
+  return std::nullopt;
 }
 
 private_dir::~private_dir() {

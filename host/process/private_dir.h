@@ -1,7 +1,8 @@
 // The host's private directory: made fresh for each invocation, readable by
 // its owner only, removed at the end. Drive C: of the filter lives in it,
 // and so do the captures of the scanners that run ahead and the short
-// aliases of the source files that the scanners are given.
+// aliases of the source files that the scanners are given, in folders made
+// by what needs them (make_folder).
 #pragma once
 
 #include <memory>
@@ -25,6 +26,10 @@ class private_dir {
   std::string drive_c() const { return path_ + "/c"; }
   std::string captures() const { return path_ + "/captures"; }
   std::string aliases() const { return common::alias_folder_of(path_); }
+
+  // Makes a further folder at path inside it, such as a filter instance's
+  // drive C:; what went wrong, if anything.
+  host_status make_folder(const std::string& path) const;
 
   // Removes it with all it holds.
   host_status remove();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <new>
 #include <system_error>
 #include <utility>
@@ -25,6 +26,9 @@ constexpr int alone_tries = 3;
 constexpr std::size_t scan_room = 16 << 20;
 constexpr std::chrono::milliseconds alone_pause{10};
 constexpr std::chrono::milliseconds filter_wait_limit{1};
+
+// Gives the stream for a large file's capture, or null: see scan_source.
+using stream_start = std::function<velmir::output_sink*(bool marker_free)>;
 
 // Each source is opened once, and without waiting for a FIFO's writer. Of
 // a regular file the first read tells whether it is a velmir baseline, or
@@ -49,8 +53,11 @@ bool is_descriptor_shortage(int error) { return error == EMFILE || error == ENFI
 // A regular file big enough to be worth it is scanned by `threads` threads
 // at once, all reading the one descriptor, so that one large file does not
 // leave the other cores idle.
+// A regular file large enough to be split among threads may be streamed:
+// once it is known to be scanned, and whether it may hold markers, `start`
+// gives the stream to write its capture to instead of sink, or null.
 scanned_source scan_source(const velmir::rule_run& rules, const std::string& path, const char* name,
-                           bool walked, int stop_fd, int threads, capture_sink& sink) {
+                           bool walked, int stop_fd, int threads, capture_sink& sink, const stream_start& start) {
   scanned_source scanned;
   const auto by_path = [&] {
     scanned.result = rules.scan(velmir::source::file(path.c_str(), name), sink);
@@ -77,6 +84,15 @@ scanned_source scan_source(const velmir::rule_run& rules, const std::string& pat
   if (regular) got = platform::read_some(fd, first_bytes, sizeof first_bytes);
   const std::string_view read(first_bytes, got < 0 ? 0 : static_cast<std::size_t>(got));
   const bool left_out = starts_as_baseline(read) || (walked && looks_binary(read));
+  const bool splits = regular && threads > 1 && facts.size >= velmir::scan_options{}.split_from;
+  if (read_here && got >= 0 && !left_out && splits && start) {
+    const result<bool> may_hold = file_may_hold(fd, common::allow_marker_tag, path);
+    if (velmir::output_sink* stream = start(may_hold.ok() && !may_hold.value())) {
+      scanned.result = rules.scan(velmir::source::opened(fd, read, name, stop_fd), *stream, {.threads = threads});
+      platform::close_file(fd);
+      return scanned;
+    }
+  }
   if (read_here && got >= 0 && !left_out) {
     scanned.result = rules.scan(velmir::source::opened(fd, read, name, stop_fd), sink, {.threads = threads});
     if (regular && !sink.empty()) {
@@ -95,7 +111,7 @@ scanned_source scan_source(const velmir::rule_run& rules, const std::string& pat
 in_process_road::in_process_road(const velmir::rule_run& rules, const std::vector<std::string>& sources,
                                  std::string capture_dir, std::string alias_dir, int width,
                                  memory_captures& captures, std::size_t memory_limit,
-                                 std::vector<bool> walked)
+                                 std::vector<bool> walked, worker_runs* runs, bool streams)
     : scan_road(sources.size()),
       rules_(rules),
       sources_(sources),
@@ -104,6 +120,8 @@ in_process_road::in_process_road(const velmir::rule_run& rules, const std::vecto
       alias_dir_(std::move(alias_dir)),
       captures_(captures),
       memory_limit_(memory_limit),
+      runs_(runs),
+      streams_(streams),
       lookahead_(64 * static_cast<std::size_t>(width < 1 ? 1 : width)),
       wake_batch_(lookahead_ / 2),
       memory_budget_(memory_limit),
@@ -119,7 +137,8 @@ in_process_road::in_process_road(const velmir::rule_run& rules, const std::vecto
   try {
     while (workers_.size() < count) {
       rooms.push_back(std::unique_ptr<char[]>(new char[scan_room]));
-      workers_.emplace_back([this] { work(); });
+      const int number = static_cast<int>(workers_.size());
+      workers_.emplace_back([this, number] { work(number); });
     }
   } catch (const std::system_error&) {
   } catch (const std::bad_alloc&) {
@@ -133,12 +152,19 @@ in_process_road::~in_process_road() {
   }
   more_wanted_.notify_all();
   stop_.hang_up();
+  // Scans that stream to a filter no longer reading end without waiting.
+  std::vector<std::shared_ptr<streamed_scan>> streamed;
+  {
+    const std::lock_guard<std::mutex> locked(lock_);
+    streamed.swap(streamed_);
+  }
+  for (const std::shared_ptr<streamed_scan>& scan : streamed) scan->bytes->let_go();
   for (std::thread& worker : workers_) worker.join();
 }
 
 // Never throws: memory that runs out is the scan's own end, as it is for a
 // spawned velmir, and keeps what was captured before.
-in_process_road::finished_scan in_process_road::scan(std::size_t index) const {
+in_process_road::finished_scan in_process_road::scan(std::size_t index, bool may_stream) {
   finished_scan finished;
   // Until the source has been read, a scan may be tried again.
   bool reads_the_same_again = true;
@@ -150,8 +176,19 @@ in_process_road::finished_scan in_process_road::scan(std::size_t index) const {
     const std::string& name = common::is_named_by_alias(source, alias) ? alias : source;
     capture_sink sink(*memory, capture_file_of(capture_dir_, index), memory_limit_);
     const bool walked = index < walked_.size() && walked_[index];
-    const scanned_source scanned =
-        scan_source(rules_, source, name.c_str(), walked, stop_.read_end(), split_threads_, sink);
+    std::shared_ptr<streamed_scan> streamed;
+    const stream_start start = [&](bool marker_free) -> velmir::output_sink* {
+      streamed = publish_stream(index, marker_free);
+      return streamed ? streamed->bytes.get() : nullptr;
+    };
+    const scanned_source scanned = scan_source(rules_, source, name.c_str(), walked, stop_.read_end(),
+                                               split_threads_, sink, may_stream && streams_ ? start : nullptr);
+    if (streamed) {
+      // Handed over at its start: its end goes to the host by the stream.
+      streamed->end({*scanned.result});
+      finished.published = true;
+      return finished;
+    }
     reads_the_same_again = scanned.regular;
     if (scanned.no_descriptor) {
       finished.short_of = shortage::descriptors;
@@ -196,21 +233,23 @@ in_process_road::finished_scan in_process_road::scan_with_room(std::size_t index
                                                                 std::unique_lock<std::mutex>& locked) {
   ++scans_running_;
   locked.unlock();
-  finished_scan finished = scan(index);
+  finished_scan finished = scan(index, true);
   locked.lock();
-  --scans_running_;
+  // A published scan gave its place up as it was published.
+  if (!finished.published) --scans_running_;
   while (finished.short_of != shortage::none && (scans_running_ > 0 || waiting_for_room_ > 0 || scanning_alone_)) {
     ++waiting_for_room_;
     room_.wait(locked, [this] { return scans_running_ == 0 && !scanning_alone_; });
     --waiting_for_room_;
     scanning_alone_ = true;
     locked.unlock();
-    finished = scan(index);
+    // Not streamed: the scan alone must end for the others to go on.
+    finished = scan(index, false);
     // The filter's thread may hold a descriptor for a moment (it reads a
     // file with hits again): a few tries before the limit is to blame.
     for (int tried = 1; finished.short_of == shortage::descriptors && tried < alone_tries; ++tried) {
       std::this_thread::sleep_for(alone_pause);
-      finished = scan(index);
+      finished = scan(index, false);
     }
     locked.lock();
     scanning_alone_ = false;
@@ -221,6 +260,22 @@ in_process_road::finished_scan in_process_road::scan_with_room(std::size_t index
   return finished;
 }
 
+// A worker loads an instance of the filter only when it would otherwise
+// wait for the host to take what was scanned ahead: loading costs more than
+// a small run gains, but costs nothing then. Not while scans are short of
+// memory or descriptors, which an instance takes too.
+bool in_process_road::worth_preparing(int worker) const {
+  if (runs_ == nullptr || runs_->ready(worker)) return false;
+  if (runs_->on_every_file()) return true;
+  return next_to_start_ < jobs_.size() && !may_start_one() && waiting_for_room_ == 0 && !scanning_alone_;
+}
+
+// A worker with an instance runs the filter whenever the host is a batch
+// behind.
+bool in_process_road::worth_running_here(int worker) const {
+  return runs_ != nullptr && runs_->ready(worker) && (runs_->on_every_file() || waiting_for_host_ >= filter_batch);
+}
+
 bool in_process_road::may_start_one() const {
   return next_to_start_ < jobs_.size() && next_to_start_ < wanted_ + lookahead_ && waiting_for_room_ == 0 &&
          !scanning_alone_ && (held_bytes_ < memory_budget_ || next_to_start_ <= wanted_);
@@ -228,6 +283,8 @@ bool in_process_road::may_start_one() const {
 
 void in_process_road::finish(std::size_t index, finished_scan finished) {
   if (finished.memory) held_bytes_ += finished.memory->size();
+  held_bytes_ += finished.run_bytes;
+  ++waiting_for_host_;
   jobs_[index].finished = std::move(finished);
 }
 
@@ -245,9 +302,19 @@ bool in_process_road::worth_waking_the_filter(std::size_t finished_index) const 
 // A worker wakes another only when a further scan may start, and the
 // filter only once there is a batch to go on with: most scans end with no
 // one to wake.
-void in_process_road::work() {
+void in_process_road::work(int number) {
   std::unique_lock<std::mutex> locked(lock_);
   for (;;) {
+    if (worth_preparing(number)) {
+      // Counted as a scan: loading takes descriptors and memory too, which
+      // a scan short of them waits for.
+      ++scans_running_;
+      locked.unlock();
+      runs_->prepare(number);
+      locked.lock();
+      --scans_running_;
+      room_.notify_all();
+    }
     ++idle_workers_;
     more_wanted_.wait(locked, [this] { return stopping_ || may_start_one(); });
     --idle_workers_;
@@ -260,6 +327,12 @@ void in_process_road::work() {
       locked.lock();
     }
     finished_scan finished = scan_with_room(index, locked);
+    if (finished.published) continue;
+    if (worth_running_here(number)) {
+      locked.unlock();
+      run_on_worker(index, number, finished);
+      locked.lock();
+    }
     finish(index, std::move(finished));
     // Scans held back while one waited for room may start again.
     if (idle_workers_ > 0 && may_start_one()) {
@@ -295,7 +368,8 @@ void in_process_road::wait_for(std::size_t index, std::unique_lock<std::mutex>& 
     if (workers_.empty() && next_to_start_ <= index) {
       const std::size_t next = next_to_start_++;
       locked.unlock();
-      finished_scan finished = scan(next);
+      // Not streamed: this thread reads what it scans.
+      finished_scan finished = scan(next, false);
       locked.lock();
       finish(next, std::move(finished));
       continue;
@@ -312,6 +386,8 @@ in_process_road::finished_scan in_process_road::take(std::size_t index, std::uni
   finished_scan finished = std::move(*taken.finished);
   taken.finished.reset();
   if (finished.memory) held_bytes_ -= finished.memory->size();
+  held_bytes_ -= finished.run_bytes;
+  --waiting_for_host_;
   // Its bytes no longer hold up the scans after it.
   wake_a_worker(locked);
   return finished;
@@ -325,9 +401,28 @@ bool in_process_road::skips(std::size_t index) {
   if (jobs_[index].handed_over) return false;
   wait_for(index, locked);
   asked_marker_free_ = jobs_[index].finished->marker_free;
-  if (!jobs_[index].finished->left_out) return false;
+  const bool left_out = jobs_[index].finished->left_out;
+  if (!left_out && !jobs_[index].finished->ran_on_worker) return false;
   take(index, locked);
-  return true;
+  return left_out;
+}
+
+// Only a scan that ended as it should, with nothing to report but its
+// status, is run here: everything else is told by the host's thread, in
+// its order among the other files' output.
+void in_process_road::run_on_worker(std::size_t index, int number, finished_scan& finished) {
+  const bool plain_end = !finished.left_out && finished.memory && !finished.spilled && !finished.problem &&
+                         !finished.cannot_open && finished.short_of == shortage::none &&
+                         !finished.scan.capture_out_of_memory && finished.scan.close_error == 0 &&
+                         finished.scan.result.outcome == velmir::scan_outcome::completed;
+  if (!plain_end) return;
+  const scanner_end end = end_of(finished.scan);
+  const scanned_capture capture{finished.memory, {static_cast<int16_t>(end.status), end.problem, false}};
+  const std::optional<std::size_t> kept = runs_->run(index, number, capture);
+  if (!kept) return;
+  finished.memory = nullptr;
+  finished.ran_on_worker = true;
+  finished.run_bytes = *kept;
 }
 
 scan_road::outcome in_process_road::scan_into(std::size_t index, const std::string& output_path) {
@@ -339,8 +434,35 @@ scan_road::outcome in_process_road::scan_into(std::size_t index, const std::stri
   return hand_over(index, std::move(finished), output_path);
 }
 
+// The stream of a large file's scan, handed to the host's thread as the
+// file's finished scan before the scan has begun.
+// It waits for the host's thread from then on, so it no longer counts
+// among the scans that one short of room waits for: that one may be the
+// file the host's thread waits for. None once the road is ending: no one
+// would read it.
+std::shared_ptr<streamed_scan> in_process_road::publish_stream(std::size_t index, bool marker_free) {
+  finished_scan published;
+  published.streamed = std::make_shared<streamed_scan>();
+  published.marker_free = marker_free;
+  std::shared_ptr<streamed_scan> streamed = published.streamed;
+  {
+    const std::lock_guard<std::mutex> locked(lock_);
+    if (stopping_) return nullptr;
+    streamed_.push_back(streamed);
+    finish(index, std::move(published));
+    --scans_running_;
+  }
+  room_.notify_all();
+  scan_done_.notify_one();
+  return streamed;
+}
+
 scan_road::outcome in_process_road::hand_over(std::size_t index, finished_scan finished,
                                               const std::string& output_path) {
+  if (finished.streamed) {
+    captures_.place(output_path, finished.streamed->bytes);
+    return {0, std::nullopt, false, std::move(finished.streamed)};
+  }
   host_status problem = finished.problem;
   if (finished.spilled && !problem) {
     if (host_status why = place_capture_file(capture_file_of(capture_dir_, index), output_path))

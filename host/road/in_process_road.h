@@ -18,6 +18,8 @@
 #include "host/road/in_process_end.h"
 #include "host/capture/memory_captures.h"
 #include "host/road/scan_road.h"
+#include "host/road/streamed_scan.h"
+#include "host/road/worker_runs.h"
 #include "host/process/stop_signal.h"
 #include "scanner/rule_run.h"
 
@@ -32,9 +34,17 @@ class in_process_road final : public scan_road {
   // the spawned road does; width is how many scans may run at once.
   // walked: for each source, whether a walk found it (none when empty):
   // the scan of such a file tests it for binary (host/binary_probe.h).
+  // runs, when given, runs the filter on the workers once the host's
+  // thread falls behind them, for the files whose scan ended as it should
+  // with its capture in memory; it must outlive the road. The host's thread
+  // is handed over what it did not run.
+  // streams: a file large enough to be split among the threads is handed
+  // over as its scan begins, for a filter that reads each capture once, in
+  // one go (velmir's own), so that it reads while the scan goes on.
   in_process_road(const velmir::rule_run& rules, const std::vector<std::string>& sources,
                   std::string capture_dir, std::string alias_dir, int width, memory_captures& captures,
-                  std::size_t memory_limit = capture_memory_limit, std::vector<bool> walked = {});
+                  std::size_t memory_limit = capture_memory_limit, std::vector<bool> walked = {},
+                  worker_runs* runs = nullptr, bool streams = false);
   // Starts no more scans, ends those that wait for a FIFO's writer, and
   // waits for them all.
   ~in_process_road() override;
@@ -42,7 +52,8 @@ class in_process_road final : public scan_road {
   in_process_road& operator=(const in_process_road&) = delete;
 
   // A velmir baseline, or a walked file that proved binary, when its scan
-  // read it.
+  // read it. A file whose filter ran on a worker is taken here, and is not
+  // skipped: its run is told by the worker_runs.
   bool skips(std::size_t index) override;
   bool holds_no_marker(std::size_t index) const override {
     return index == asked_index_ && asked_marker_free_;
@@ -62,18 +73,28 @@ class in_process_road final : public scan_road {
     bool left_out = false;          // a baseline, or a walked file that proved binary
     bool marker_free = false;       // see scan_road::holds_no_marker
     shortage short_of = shortage::none;  // what the scan ran out of
+    bool ran_on_worker = false;     // the filter ran on the worker that scanned it
+    std::size_t run_bytes = 0;      // what that run's results hold
+    std::shared_ptr<streamed_scan> streamed;  // a capture that its scan still writes
+    bool published = false;         // handed over as a stream: nothing more to finish
   };
   struct job {
     std::optional<finished_scan> finished;
     bool handed_over = false;
   };
 
-  finished_scan scan(std::size_t index) const;
+  // may_stream: on a worker, not on the thread that reads the captures.
+  finished_scan scan(std::size_t index, bool may_stream);
+  std::shared_ptr<streamed_scan> publish_stream(std::size_t index, bool marker_free);
   // scan(index) with locked holding lock_, given room when it runs short.
   finished_scan scan_with_room(std::size_t index, std::unique_lock<std::mutex>& locked);
   static host_error no_descriptor_problem();
   bool may_start_one() const;  // under lock_
-  void work();
+  bool worth_preparing(int worker) const;     // under lock_
+  bool worth_running_here(int worker) const;  // under lock_
+  void work(int number);
+  // The filter's run on this worker, where the scan ended as it should.
+  void run_on_worker(std::size_t index, int number, finished_scan& finished);
   bool worth_waking_the_filter(std::size_t finished_index) const;  // under lock_
   void wake_a_worker(std::unique_lock<std::mutex>& locked);  // locked holds lock_
   void finish(std::size_t index, finished_scan finished);  // under lock_
@@ -94,6 +115,8 @@ class in_process_road final : public scan_road {
   const std::string alias_dir_;
   memory_captures& captures_;
   const std::size_t memory_limit_;
+  worker_runs* const runs_;
+  const bool streams_;
   // Captures that may wait for the filter at most, so that one slow file
   // cannot pile up the captures of all the others. Their bytes are bounded
   // by memory_budget_ besides, so the count can be large: the workers scan
@@ -114,6 +137,7 @@ class in_process_road final : public scan_road {
   std::size_t next_to_start_ = 0;
   std::size_t wanted_ = 0;  // the file the filter waits for or will ask for next
   std::size_t held_bytes_ = 0;  // of the finished captures in memory not handed over
+  std::size_t waiting_for_host_ = 0;  // finished scans not handed over
   std::size_t idle_workers_ = 0;  // waiting on more_wanted_
   bool filter_waits_ = false;      // on scan_done_, for the file wanted_ and a batch after it
   std::size_t scans_running_ = 0;     // on workers, not waiting for room
@@ -122,6 +146,7 @@ class in_process_road final : public scan_road {
   std::condition_variable room_;      // a scan ended: those waiting for room may go on
   bool stopping_ = false;
   stop_signal stop_;  // before the workers, which use it
+  std::vector<std::shared_ptr<streamed_scan>> streamed_;  // handed over, for the end to let go
   std::vector<std::thread> workers_;
 };
 

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "host/error/host_error.h"
@@ -21,10 +22,21 @@ class scan_road {
  public:
   virtual ~scan_road() = default;
 
+  class later_end;
   struct outcome {
     int16_t status;       // the scanner's exit status; negative when it never ran
     host_status problem;  // what went wrong, for the host to report
     bool could_not_start; // no scanner will start: the host stops after this run
+    // Set where the capture was handed over while its scan goes on: the
+    // status is then 0 and the problem none, and later tells them once the
+    // filter has read the capture.
+    std::shared_ptr<later_end> later = nullptr;
+  };
+  class later_end {
+   public:
+    virtual ~later_end() = default;
+    // Lets go of what the filter has not read and waits for the scan's end.
+    virtual outcome wait() = 0;
   };
 
   // Whether source number `index` is left out, with no run for it: a file

@@ -65,9 +65,20 @@ int16_t file_table::open(memory_captures::bytes capture, int16_t mode) {
   return handle;
 }
 
+int16_t file_table::open(memory_captures::stream capture, int16_t mode) {
+  const std::optional<platform::access> wanted = access_of(mode);
+  if (capture == nullptr || !wanted || *wanted == platform::access::write) return -1;
+  const int16_t handle = free_handle();
+  if (handle < 0 || !capture->open()) return -1;
+  files_[handle].stream = std::move(capture);
+  return handle;
+}
+
 int16_t file_table::read(int16_t handle, void* buffer, int16_t count) {
   open_file* file = slot(handle);
   if (file == nullptr || buffer == nullptr || count < 0) return -1;
+  if (file->stream != nullptr)
+    return static_cast<int16_t>(file->stream->read(static_cast<char*>(buffer), static_cast<std::size_t>(count)));
   if (file->capture != nullptr) {
     if (!file->readable) return -1;
     const std::size_t got = std::min(static_cast<std::size_t>(count), file->capture->size() - file->offset);
@@ -83,6 +94,7 @@ bool file_table::close(int16_t handle) {
   open_file* file = slot(handle);
   if (file == nullptr) return false;
   const int result = file->fd >= 0 ? platform::close_file(file->fd) : 0;
+  if (file->stream != nullptr) file->stream->let_go();
   *file = open_file{};
   return result == 0;
 }
@@ -92,6 +104,7 @@ int file_table::close_all() {
   for (open_file& file : files_) {
     if (!file.in_use()) continue;
     if (file.fd >= 0) platform::close_file(file.fd);
+    if (file.stream != nullptr) file.stream->let_go();
     file = open_file{};
     ++closed;
   }

@@ -8,8 +8,8 @@ namespace velmir::host {
 
 class filter_call_guard {
  public:
-  // Sets up the exit handler, once, before any guarded call; false when
-  // that failed (for want of memory).
+  // Sets up an exit handler, once for each instance of the filter, before
+  // any guarded call; false when that failed (for want of memory).
   static bool install();
 
   // during: what the filter is doing, for the message ("during a run").

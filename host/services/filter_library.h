@@ -14,6 +14,12 @@ class filter_library {
   // Loads it and finds RUN. A path without a folder is taken from the
   // current folder, never searched for along the library path.
   static result<std::unique_ptr<filter_library>> load(const std::string& path);
+  // Another instance of the library at path, loaded from a copy of it
+  // made in folder under its own name after prefix: a second load of one
+  // path would give the one instance, globals and all. The copy is removed
+  // once loaded where the system allows that, else with the folder.
+  static result<std::unique_ptr<filter_library>> load_copy(const std::string& path, const std::string& folder,
+                                                           const std::string& prefix);
 
   // Calls WEP, when the library has one, and unloads it.
   ~filter_library();

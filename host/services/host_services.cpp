@@ -12,9 +12,19 @@
 namespace velmir::host {
 namespace {
 
-host_context* current = nullptr;
+// Each filter instance runs on a thread of its own, with a context of its own.
+thread_local host_context* current = nullptr;
 
 int16_t result_of(bool done) { return done ? 1 : 0; }
+
+// Once the filter has read a capture that was handed over while its scan
+// went on, or has let it go: the scan's end and what went wrong in it.
+void tell_later_end(host_context& context) {
+  if (!context.later_end) return;
+  const scan_road::outcome end = context.later_end->wait();
+  context.later_end.reset();
+  if (end.problem) context.errors.push_back(*end.problem);
+}
 
 // Maps a path from the filter; a refusal is a host error, because the
 // filter the host runs never asks for anything but drive C:.
@@ -32,8 +42,10 @@ int16_t VELMIR_CALL open_file(const char* path, int16_t mode) {
   const dos_path_mapping mapped = map_for("open_file", path);
   if (!mapped.accepted()) return -1;
   memory_captures::bytes in_memory = current->captures.find(mapped.host_path);
-  const int16_t handle = in_memory ? current->files.open(std::move(in_memory), mode)
-                                   : current->files.open(mapped.host_path, mode);
+  memory_captures::stream streamed = in_memory ? nullptr : current->captures.find_stream(mapped.host_path);
+  const int16_t handle = in_memory  ? current->files.open(std::move(in_memory), mode)
+                         : streamed ? current->files.open(std::move(streamed), mode)
+                                    : current->files.open(mapped.host_path, mode);
   if (handle >= 0 && mapped.host_path == current->capture_path) {
     current->capture_handle = handle;
     current->positions.restart();
@@ -44,17 +56,22 @@ int16_t VELMIR_CALL open_file(const char* path, int16_t mode) {
 int16_t VELMIR_CALL read_file(int16_t handle, void* buffer, int16_t count) {
   const int16_t got = current->files.read(handle, buffer, count);
   if (handle == current->capture_handle) {
-    if (got > 0)
+    if (got > 0) {
       current->positions.served(static_cast<const char*>(buffer), static_cast<std::size_t>(got));
-    else
+    } else {
       current->positions.served_all();
+      tell_later_end(*current);
+    }
   }
   return got;
 }
 
 int16_t VELMIR_CALL close_file(int16_t handle) {
-  if (handle == current->capture_handle) current->capture_handle = -1;
-  return result_of(current->files.close(handle));
+  const bool capture = handle == current->capture_handle;
+  if (capture) current->capture_handle = -1;
+  const bool closed = current->files.close(handle);
+  if (capture) tell_later_end(*current);
+  return result_of(closed);
 }
 
 int16_t VELMIR_CALL delete_file(const char* path) {
@@ -75,6 +92,7 @@ int16_t VELMIR_CALL run_program(void* run_param1, void* run_param2, const char* 
   scan_road::outcome outcome = current->road->run_into(current->current_run, mapped.host_path);
   if (outcome.problem) current->errors.push_back(std::move(*outcome.problem));
   if (outcome.could_not_start) current->stop = true;
+  current->later_end = std::move(outcome.later);
   return outcome.status;
 }
 
@@ -178,6 +196,14 @@ service_table build_services() {
 }
 
 }  // namespace
+
+void reclaim_leftovers(host_context& context) {
+  tell_later_end(context);
+  if (const int files = context.files.close_all())
+    context.errors.emplace_back("the filter left " + std::to_string(files) + " file(s) open");
+  if (const int blocks = context.blocks.free_all())
+    context.errors.emplace_back("the filter left " + std::to_string(blocks) + " memory block(s) taken");
+}
 
 host_context_scope::host_context_scope(host_context& context) { current = &context; }
 

@@ -3,13 +3,15 @@
 // tables behind them, and the messages it posts.
 //
 // The services that the filter library calls, as plain C functions in the
-// 27 slots of its services table. They reach the host's state through one
-// host context per process; the filter is not reentrant, so neither is this.
+// 27 slots of its services table. They reach the host's state through the
+// host context of the calling thread: the filter is not reentrant, so each
+// instance of it runs on a thread of its own with a context of its own.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,11 +21,11 @@
 #include "host/services/file_table.h"
 #include "host/error/host_error.h"
 #include "host/capture/memory_captures.h"
+#include "host/road/scan_road.h"
 #include "host/services/posted_message.h"
 
 namespace velmir::host {
 
-class scan_road;
 
 struct host_context {
   std::string drive_c;             // the host directory that drive C: maps to
@@ -38,12 +40,19 @@ struct host_context {
   std::string capture_path;        // where run_program put the capture of this RUN
   int16_t capture_handle = -1;     // the filter's handle of that capture while it is open
   common::capture_positions positions;     // the report lines of the capture as served
+  // The end of a scan whose capture was handed over while it went on, to
+  // be told once the filter has read it.
+  std::shared_ptr<scan_road::later_end> later_end;
   std::vector<host_error> errors;  // host errors of the RUN in progress, in order
   bool stop = false;               // no further RUN: the scanner cannot start
   bool out_of_memory = false;      // a service of the RUN in progress could not allocate
 };
 
-// Attaches a context to the services for as long as it lives, so that no
+// What one RUN leaves behind must go back; that it was left is an error of
+// the run.
+void reclaim_leftovers(host_context& context);
+
+// Attaches a context to the services called from this thread for as long as it lives, so that no
 // way out of a run, a throw included, leaves them with a dead one. Without
 // a context, every service gives its failure result.
 class host_context_scope {

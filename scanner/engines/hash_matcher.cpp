@@ -179,6 +179,28 @@ bool hash_matcher::visit_bucket(const width_class& keyed, std::uint32_t bucket, 
 }
 
 template <class Visit>
+inline bool hash_matcher::visit_candidates(std::string_view text, std::size_t at, std::uint64_t candidates,
+                                           Visit& visit) const {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  // Through the coarse filters without a branch per position: the outcome
+  // of each is as good as random, and a wrong guess costs more than the
+  // test.
+  std::uint64_t coarse = 0;
+  for (const coarse_filter& keyed : prefilters_) {
+    for (std::uint64_t bits = candidates; bits != 0; bits &= bits - 1) {
+      const auto offset = static_cast<unsigned>(std::countr_zero(bits));
+      const std::uint64_t word = load_word(bytes + at + offset, size - at - offset);
+      coarse |= keyed.may_hold(word) << offset;
+    }
+  }
+  for (; coarse != 0; coarse &= coarse - 1) {
+    if (!visit_hits_at(text, at + static_cast<std::size_t>(std::countr_zero(coarse)), visit)) return false;
+  }
+  return true;
+}
+
+template <class Visit>
 bool hash_matcher::for_each_hit(std::string_view text, std::size_t from, Visit&& visit) const {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
@@ -189,26 +211,16 @@ bool hash_matcher::for_each_hit(std::string_view text, std::size_t from, Visit&&
   }
   position_filter positions(letters_hits_may_follow_, first_byte_cover_);
   for (; at + 64 <= size; at += 64) {
-    const std::uint64_t candidates = positions.candidates_of_64(bytes + at);
-    // Through the coarse filters without a branch per position: the outcome
-    // of each is as good as random, and a wrong guess costs more than the
-    // test.
-    std::uint64_t coarse = 0;
-    for (const coarse_filter& keyed : prefilters_) {
-      for (std::uint64_t bits = candidates; bits != 0; bits &= bits - 1) {
-        const auto offset = static_cast<unsigned>(std::countr_zero(bits));
-        const std::uint64_t word = load_word(bytes + at + offset, size - at - offset);
-        coarse |= keyed.may_hold(word) << offset;
-      }
-    }
-    for (; coarse != 0; coarse &= coarse - 1) {
-      if (!visit_hits_at(text, at + static_cast<std::size_t>(std::countr_zero(coarse)), visit)) return false;
-    }
+    if (!visit_candidates(text, at, positions.candidates_of_64(bytes + at), visit)) return false;
   }
-  for (; at < size; ++at) {
-    if (may_begin_at(bytes, at) && !visit_hits_at(text, at, visit)) return false;
-  }
-  return true;
+  if (at == size) return true;
+  // The last positions, copied with the byte before them into a block of
+  // their own, take the same look as the blocks before: a small source
+  // costs no look at one position at a time.
+  unsigned char last[1 + 64] = {};
+  std::memcpy(last, bytes + at - 1, size - at + 1);
+  const std::uint64_t in_text = (std::uint64_t{1} << (size - at)) - 1;
+  return visit_candidates(text, at, positions.candidates_of_64(last + 1) & in_text, visit);
 }
 
 counted_lines hash_matcher::scan(std::string_view block, hit_sink& sink) const {

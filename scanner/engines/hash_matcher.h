@@ -70,6 +70,11 @@ class hash_matcher final : public matcher {
   // stopped.
   template <class Visit>
   bool for_each_hit(std::string_view text, std::size_t from, Visit&& visit) const;
+  // Calls visit for the hits at those of the 64 positions from `at` that
+  // `candidates` holds (bit i: at + i) and the coarse filters let through.
+  template <class Visit>
+  [[gnu::always_inline]] bool visit_candidates(std::string_view text, std::size_t at, std::uint64_t candidates,
+                                               Visit& visit) const;
   template <class Visit>
   [[gnu::always_inline]] bool visit_hits_at(std::string_view text, std::size_t at, Visit& visit) const;
   // The rarer last step: the names of one bucket, compared whole.

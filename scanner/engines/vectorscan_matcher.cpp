@@ -106,22 +106,60 @@ void vectorscan_matcher::free_database::operator()(hs_database* database) const 
 
 void vectorscan_matcher::free_scratch::operator()(hs_scratch* scratch) const { hs_free_scratch(scratch); }
 
-// A library call needs scratch space that no other call uses at the same
-// time; a copy per call lets several threads scan at once.
+vectorscan_matcher::scratch_ptr vectorscan_matcher::take_scratch() const {
+  {
+    std::lock_guard lock(idle_scratch_mutex_);
+    if (!idle_scratch_.empty()) {
+      scratch_ptr taken = std::move(idle_scratch_.back());
+      idle_scratch_.pop_back();
+      return taken;
+    }
+  }
+  hs_scratch_t* copied = nullptr;
+  if (hs_clone_scratch(scratch_.get(), &copied) != HS_SUCCESS) return nullptr;
+  return scratch_ptr(copied);
+}
+
+void vectorscan_matcher::give_back(scratch_ptr scratch) const {
+  std::lock_guard lock(idle_scratch_mutex_);
+  try {
+    idle_scratch_.push_back(std::move(scratch));
+  } catch (const std::bad_alloc&) {
+    // Not kept: the next scan makes another copy.
+  }
+}
+
+// The scratch space of one call of scan, given back however the call ends.
+class vectorscan_matcher::lent_scratch {
+ public:
+  explicit lent_scratch(const vectorscan_matcher& owner) : owner_(owner) {
+    if (owner.scratch_) scratch_ = owner.take_scratch();
+  }
+  ~lent_scratch() {
+    if (scratch_) owner_.give_back(std::move(scratch_));
+  }
+  lent_scratch(const lent_scratch&) = delete;
+  lent_scratch& operator=(const lent_scratch&) = delete;
+
+  hs_scratch_t* get() const { return scratch_.get(); }
+
+ private:
+  const vectorscan_matcher& owner_;
+  scratch_ptr scratch_;
+};
+
 struct vectorscan_matcher::scan_call {
-  scratch_ptr scratch;
+  hs_scratch_t* scratch;             // null when all names are of one byte
   std::vector<std::uint64_t> found;  // start << 32 | literal, from one library call
   hit_line_locator locator;
   std::string ended;                 // a window that does not end a line, with a '\n' behind it
 };
 
 counted_lines vectorscan_matcher::scan(std::string_view block, hit_sink& sink) const {
-  hs_scratch_t* copied = nullptr;
-  if (scratch_ && hs_clone_scratch(scratch_.get(), &copied) != HS_SUCCESS) {
-    // No room for a copy: the hash engine, which needs none, takes the block.
-    return fallback().scan(block, sink);
-  }
-  scan_call call{scratch_ptr(copied), {}, hit_line_locator(literals_), {}};
+  const lent_scratch scratch(*this);
+  // No room for a copy: the hash engine, which needs none, takes the block.
+  if (scratch_ && !scratch.get()) return fallback().scan(block, sink);
+  scan_call call{scratch.get(), {}, hit_line_locator(literals_), {}};
   counted_lines counted;  // the lines before the window being scanned
   while (!block.empty()) {
     std::string_view window = block;
@@ -165,7 +203,7 @@ bool vectorscan_matcher::scan_window(std::string_view window, std::size_t first_
   // Stopped for holding too many hits, or failed: nothing of this window
   // has gone out yet, so the hash engine searches it whole.
   if (database_ && hs_scan(database_.get(), searched.data(), static_cast<unsigned int>(searched.size()), 0,
-                           call.scratch.get(), on_match, &state) != HS_SUCCESS) {
+                           call.scratch, on_match, &state) != HS_SUCCESS) {
     if (state.out_of_memory) throw std::bad_alloc();
     return fallback().scan_window(window, first_line, sink);
   }

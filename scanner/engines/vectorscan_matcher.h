@@ -59,6 +59,12 @@ class vectorscan_matcher final : public matcher {
                      std::vector<one_byte_name> one_byte_names, std::size_t window, std::size_t held_hits);
 
   struct scan_call;  // what one call of scan works with
+  class lent_scratch;
+
+  // Scratch space that no other scan uses meanwhile; null when there is no
+  // room for it.
+  scratch_ptr take_scratch() const;
+  void give_back(scratch_ptr scratch) const;
 
   // False when the sink stopped it; `counted` as scan gives it, of the window.
   bool scan_window(std::string_view window, std::size_t first_line, hit_sink& sink, scan_call& call,
@@ -71,7 +77,11 @@ class vectorscan_matcher final : public matcher {
   const rule_table& table_;
   literal_set literals_;
   database_ptr database_;
-  scratch_ptr scratch_;  // allocated once; each call of scan works in a copy
+  scratch_ptr scratch_;  // allocated once; scans work in copies of it
+  // The copies that scans have given back: a scan takes one rather than
+  // copy scratch_ again, so there are no more than scans ever ran at once.
+  mutable std::mutex idle_scratch_mutex_;
+  mutable std::vector<scratch_ptr> idle_scratch_;
   // Names of one byte, left out of the database; no database when all are.
   std::vector<one_byte_name> one_byte_names_;
   std::size_t window_;

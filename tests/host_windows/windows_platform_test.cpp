@@ -217,6 +217,27 @@ TEST(WindowsHost, LineEndsAndMarkersGiveTheLinuxHostsReport) {
   }
 }
 
+// The filter on several threads, each instance loaded from a copy that
+// Windows keeps until it is unloaded: the output of one instance, and the
+// private directory gone at the end, copies and all.
+TEST(WindowsHost, FilterInstancesOnSeveralThreadsGiveWhatOneGives) {
+  const scratch_dir dir;
+  dir.write("rules.ini", test::rule_file_with_apis("gets(=1;reads without a bound;FIX\n"));
+  for (int file = 0; file < 24; ++file) dir.write("tree/f" + std::to_string(file) + ".c", "x;\ngets(line);\n");
+  std::filesystem::create_directories(dir / "temp");
+  const auto host = [&](const char* instances) {
+    return test::run_program({"velmir-host.exe", "--jobs", "4", "--filter-instances", instances, "rules.ini", "tree"},
+                             {.folder = dir.path(), .env = {"TMP=" + (dir / "temp"), "TEMP=" + (dir / "temp")}});
+  };
+  const test::program_result one = host("1");
+  EXPECT_EQ(one.exit_status, 1) << one.err;
+  const test::program_result many = host("4");
+  EXPECT_EQ(many.out, one.out);
+  EXPECT_EQ(many.err, one.err);
+  EXPECT_EQ(many.exit_status, one.exit_status);
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "temp")) << "the private directory was left behind";
+}
+
 // Each --output file, written under a temporary name and renamed over the
 // one of the run before, holds what a run of its own form gives.
 TEST(WindowsHost, OutputFilesHoldWhatTheirOwnFormsGive) {

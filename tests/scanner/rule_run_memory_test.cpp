@@ -48,7 +48,7 @@ class RuleRunMemory : public ::testing::Test {
   // callback allocates inside the library.
   const std::string large_text_ = [] {
     std::string text;
-    for (int line = 0; line < 70000; ++line) text += line % 5000 == 0 ? "Foo Qux Foo Qux\n" : std::string(60, 'x') + "\n";
+    for (int line = 0; line < 120000; ++line) text += line % 5000 == 0 ? "Foo Qux Foo Qux\n" : std::string(60, 'x') + "\n";
     return text;
   }();
   velmir::test::scratch_dir dir_;

@@ -213,8 +213,10 @@ TEST_F(RuleRun, ADescriptorSinkGetsTheBytesOfAMemorySink) {
   EXPECT_EQ(read_file(captured), in_memory.out);
 }
 
-// Small sources take one engine and large ones another; both are built
-// while the threads already run, by whichever thread needs them first.
+// Both engines are built while the threads already run, by whichever
+// thread needs them first: the one that scans faster once the run's bytes
+// win its build back, or at once in a run told to expect many bytes, while
+// the other threads go on with the first.
 TEST_F(RuleRun, EightThreadsAtOnceGiveWhatOneThreadGives) {
   const std::string rules = rules_with("Foo=1;t\nQux=1;u\nFoo=2;twice\n");
   std::vector<std::string> sources;
@@ -228,24 +230,27 @@ TEST_F(RuleRun, EightThreadsAtOnceGiveWhatOneThreadGives) {
     for (const std::string& source : sources)
       expected.push_back(scan_into_memory(one_thread, velmir::source::file(source.c_str())));
   }
-  const velmir::rule_run shared = velmir::rule_run::load(rules.c_str());
-  // Each thread scans its source a few times, so that the scans overlap.
-  constexpr int rounds = 4;
-  std::vector<std::vector<library_run>> got(sources.size());
-  std::latch start(static_cast<std::ptrdiff_t>(sources.size()));
-  std::vector<std::thread> threads;
-  for (std::size_t i = 0; i < sources.size(); ++i) {
-    threads.emplace_back([&, i] {
-      start.arrive_and_wait();
-      for (int round = 0; round < rounds; ++round)
-        got[i].push_back(scan_into_memory(shared, velmir::source::file(sources[i].c_str())));
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
-  for (std::size_t i = 0; i < sources.size(); ++i) {
-    for (const library_run& scanned : got[i]) {
-      EXPECT_EQ(scanned.out, expected[i].out) << sources[i];
-      EXPECT_EQ(scanned.status, expected[i].status) << sources[i];
+  for (const std::size_t announced : {std::size_t{0}, std::size_t{1} << 30}) {
+    const velmir::rule_run shared = velmir::rule_run::load(rules.c_str());
+    shared.expect_bytes(announced);
+    // Each thread scans its source a few times, so that the scans overlap.
+    constexpr int rounds = 4;
+    std::vector<std::vector<library_run>> got(sources.size());
+    std::latch start(static_cast<std::ptrdiff_t>(sources.size()));
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+      threads.emplace_back([&, i] {
+        start.arrive_and_wait();
+        for (int round = 0; round < rounds; ++round)
+          got[i].push_back(scan_into_memory(shared, velmir::source::file(sources[i].c_str())));
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+      for (const library_run& scanned : got[i]) {
+        EXPECT_EQ(scanned.out, expected[i].out) << sources[i] << ", announced " << announced;
+        EXPECT_EQ(scanned.status, expected[i].status) << sources[i] << ", announced " << announced;
+      }
     }
   }
 }

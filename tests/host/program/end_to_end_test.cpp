@@ -602,6 +602,22 @@ TEST_F(InProcessEnd, AFilterThatExitsInItsRunLeavesNothingAndGivesStatus2) {
   EXPECT_EQ(result.exit_status, 2);
 }
 
+// Instances on several threads that end the process at once: one says so,
+// and the status is still 2.
+TEST_F(InProcessEnd, FilterInstancesThatExitAtOnceGiveOneMessageAndStatus2) {
+  std::vector<std::string> arguments = {"--jobs", "8", "--filter", EXIT_FILTER, "--filter-instances", "8", "rules.ini"};
+  for (int file = 0; file < 32; ++file) {
+    arguments.push_back("f" + std::to_string(file) + ".c");
+    write_file(in_tree(arguments.back()), "NAME\n");
+  }
+  for (int again = 0; again < 5; ++again) {
+    const program_result result = host(arguments);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "velmir-host: the filter ended the process during a run\n");
+    EXPECT_EQ(result.exit_status, 2);
+  }
+}
+
 // The limit of open files under which a program started by this test has
 // exactly `free` descriptors left: those it inherits keep their numbers,
 // which may lie anywhere.
@@ -742,7 +758,16 @@ TEST_F(HostRoad, StandardStreamsClosedAtStartHoldTheNullDevice) {
 // run quietly, cleaned up, as SIGPIPE ends grep; where SIGPIPE was ignored
 // at start, the failed write is an error.
 TEST_F(HostRoad, AClosedOutputFailsAndALostReaderEndsTheRunQuietly) {
-  for (int index = 0; index < 40; ++index) write_file(in_tree("src/f" + std::to_string(index) + ".c"), "NAME\n");
+  // The run ends at a file whose output fills the buffer, while the file
+  // after it, read as it is scanned, has its report far past what may wait
+  // in memory: its scan must not wait for a filter that will never read it.
+  std::string many;
+  for (int line = 0; line < 10000; ++line) many += "NAME\n";
+  for (int index = 0; index < 40; ++index)
+    write_file(in_tree("src/f" + std::to_string(index) + ".c"), index ? "NAME\n" : many);
+  std::string big;
+  while (big.size() < (17u << 20)) big += "NAME" + std::string(95, ' ') + "\n";
+  write_file(in_tree("src/z.c"), big);
   const struct {
     const char* name;
     const char* shell;  // runs the host, "$0" with "$@"

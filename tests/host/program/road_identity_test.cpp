@@ -46,11 +46,17 @@ class HostRoads : public HostProgram {
       if (format == "sarif" && !spawned.out.empty()) {
         EXPECT_EQ(sarif_problems(spawned.out), std::vector<std::string>());
       }
-      for (const char* jobs : {"1", "4"}) {
-        const program_result in_process = run({"--format", format, "--jobs", jobs}, arguments);
-        EXPECT_EQ(where_they_part(in_process.out, spawned.out), "") << format << " --jobs " << jobs;
-        EXPECT_EQ(where_they_part(in_process.err, spawned.err), "") << format << " --jobs " << jobs;
-        EXPECT_EQ(in_process.exit_status, spawned.exit_status) << format << " --jobs " << jobs;
+      // The filter on the scanning threads, and on the host's thread alone.
+      for (const std::vector<std::string>& way :
+           {std::vector<std::string>{"--jobs", "1"}, {"--jobs", "4"}, {"--jobs", "4", "--filter-instances", "1"},
+            {"--jobs", "4", "--filter-instances", "5"}}) {
+        std::vector<std::string> options = {"--format", format};
+        options.insert(options.end(), way.begin(), way.end());
+        const program_result in_process = run(options, arguments);
+        const std::string said = format + " " + testing::PrintToString(way);
+        EXPECT_EQ(where_they_part(in_process.out, spawned.out), "") << said;
+        EXPECT_EQ(where_they_part(in_process.err, spawned.err), "") << said;
+        EXPECT_EQ(in_process.exit_status, spawned.exit_status) << said;
       }
     }
     return gnu;
@@ -125,6 +131,83 @@ TEST_F(HostRoads, AFileLargeEnoughToSplitGivesWhatTheSpawnedScannerGives) {
   const program_result spawned = expect_equal_roads({"rules.ini", "big.c"}, {"gnu"});
   EXPECT_NE(spawned.out.find("big.c:278546:1: "), std::string::npos) << spawned.out.substr(0, 300);
   EXPECT_EQ(spawned.exit_status, 1);
+}
+
+// A file split among threads is read by the filter while its scan goes on:
+// a capture far past what may wait in memory, and lines cut at the limit,
+// come out as the spawned scanner's, with the files before and after it.
+TEST_F(HostRoads, AFileReadWhileItIsScannedGivesWhatTheSpawnedScannerGives) {
+  write_rules("rules.ini", "NAME=1;TEXT;FIX\nLONG=1;" + std::string(150, 't') + ";FIX\n");
+  std::string big;
+  for (int line = 0; big.size() < (17u << 20); ++line)
+    big += (line % 7 ? "  NAME(x);" : "LONG") + std::string(89, ' ') + "\n";
+  write_file(in_tree("b.c"), big + "NAME");
+  write_file(in_tree("a.c"), "NAME\n");
+  write_file(in_tree("c.c"), "NAME\n");
+  const program_result spawned = expect_equal_roads({"rules.ini", "a.c", "b.c", "c.c"}, {"gnu"});
+  EXPECT_GT(spawned.out.size(), std::size_t{6} << 20);
+  EXPECT_EQ(spawned.exit_status, 1);
+}
+
+// Captures of every shape the filter reads, each in several files so that
+// the scanning threads' filter instances take turns: what the host writes is
+// that of one instance, in input order.
+TEST_F(HostRoads, TheFilterOnTheScanningThreadsGivesWhatOneInstanceGives) {
+  std::string apis = "NAME=1;TEXT;FIX\nTILDES=1;a~~b~;~fix~\nBARE=1\n";
+  // Report lines of every length about the filter's 132-character line.
+  for (int length = 100; length <= 140; ++length)
+    apis += "W" + std::to_string(length) + "=1;" + std::string(static_cast<std::size_t>(length) - 40, 'd') + ";F\n";
+  write_rules("rules.ini", apis);
+  std::string widths;
+  for (int length = 100; length <= 140; ++length) widths += "W" + std::to_string(length) + "\n";
+  std::string waiting;  // more lines than the filter holds at once, past its 7000-byte refills
+  for (int line = 0; line < 5000; ++line) waiting += "NAME TILDES\n";
+  const std::vector<std::pair<std::string, std::string>> shapes = {
+      {"empty.c", ""},
+      {"clean.c", "nothing here\n"},
+      {"widths.c", widths},
+      {"tildes.c", "TILDES BARE TILDES\n"},
+      {"far.c", std::string(32768, '\n') + std::string(32768, ' ') + "NAME\n"},
+      {"ends.c", "NAME\r\nNAME\rNAME\0NAME\n\n"},
+      {"no-end.c", "x NAME"},
+      {"waiting.c", waiting},
+  };
+  std::vector<std::string> arguments = {"rules.ini"};
+  for (int copy = 0; copy < 6; ++copy)
+    for (const auto& [name, text] : shapes) {
+      const std::string path = "t/" + std::to_string(copy) + "-" + name;
+      write_file(in_tree(path), text);
+      arguments.push_back(path);
+    }
+  expect_equal_roads(arguments, {"gnu", "json"});
+}
+
+// A filter whose runs fail in ways that differ from file to file, on many
+// instances at once, is reported as it is on one.
+TEST_F(HostRoads, AFilterThatFailsInSomeRunsIsToldInOrderFromEveryInstance) {
+  write_rules("rules.ini", "NAME=1;TEXT;FIX\n");
+  std::vector<std::string> files;
+  for (int file = 0; file < 40; ++file) {
+    files.push_back("f" + std::to_string(file) + ".c");
+    write_file(in_tree(files.back()), file % 5 ? "NAME\n" : "");
+  }
+  const auto run_with = [&](const char* instances) {
+    std::vector<std::string> options = {"--jobs", "8", "--filter", UNEVEN_FILTER, "--filter-instances", instances,
+                                        "rules.ini"};
+    options.insert(options.end(), files.begin(), files.end());
+    return host(options);
+  };
+  const program_result one = run_with("1");
+  EXPECT_NE(one.err.find("the filter left 1 memory block(s) taken"), std::string::npos) << one.err;
+  EXPECT_NE(one.err.find("unexpected call of host service 3"), std::string::npos) << one.err;
+  EXPECT_NE(one.err.find("the filter's RUN returned 0"), std::string::npos) << one.err;
+  EXPECT_EQ(one.exit_status, 2);
+  for (int again = 0; again < 3; ++again) {
+    const program_result many = run_with("8");
+    EXPECT_EQ(where_they_part(many.out, one.out), "");
+    EXPECT_EQ(where_they_part(many.err, one.err), "");
+    EXPECT_EQ(many.exit_status, one.exit_status);
+  }
 }
 
 TEST_F(HostRoads, ARuleFileThatDoesNotLoadEndsBothRoadsAlike) {

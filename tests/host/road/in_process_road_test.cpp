@@ -248,11 +248,13 @@ TEST_F(InProcessRoad, ACaptureFileThatCannotBeMadeIsAProblemOfTheRun) {
   std::string many;
   for (int line = 0; line < 10; ++line) many += "NAME\n";
   const std::vector<std::string> sources = {source("a.c", many)};
-  in_process_road road(rules, sources, dir / "no-such-folder", aliases(), 1, captures, 64);
+  // The captures' folder is made at the first spill, but not inside a file.
+  const std::string not_a_folder = source("plain", "");
+  in_process_road road(rules, sources, not_a_folder + "/captures", aliases(), 1, captures, 64);
   const scan_road::outcome outcome = road.run_into(0, output());
   EXPECT_EQ(outcome.status, -1);
   ASSERT_TRUE(outcome.problem);
-  EXPECT_EQ(outcome.problem->message().rfind("cannot make the capture file " + (dir / "no-such-folder/0"), 0), 0u)
+  EXPECT_EQ(outcome.problem->message().rfind("cannot make the capture file " + not_a_folder + "/captures/0", 0), 0u)
       << outcome.problem->message();
   EXPECT_EQ(captured(), "");
 }
