@@ -2,7 +2,8 @@
 // a source file, split at the line "--- source ---" (without it, the same
 // bytes serve as both). The whole program's bytes must equal those of the
 // plain engine, and so must every engine's, with its limits made tiny or
-// not, whether the source arrives in one block or in many small ones.
+// not, whether the source arrives in one block or in many small ones, and
+// the scan's split among threads in pieces that put seams everywhere.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "scanner/rules/rule_loader.h"
 #include "scanner/rules/rule_table.h"
 #include "scanner/source_scan.h"
+#include "scanner/split/split_scan.h"
 #include "tests/scanner/engines/engine_run.h"
 
 #include "fuzz_check.h"
@@ -70,6 +72,20 @@ std::string scan_as_program(const velmir::rule_table& table, const memory_file& 
         "the source scans");
   check(stream.flush(), "the output reaches a memory file");
   return out.contents();
+}
+
+// Three threads, pieces of `piece_size` bytes, each piece's report held
+// one block at a time before its turn.
+std::string split_scan(const velmir::matcher& engine, const velmir::rule_table& table, const velmir::source& from,
+                       std::size_t piece_size) {
+  std::string out;
+  velmir::memory_sink sink(out);
+  velmir::output_stream stream(sink, 7);
+  const velmir::report_rules rules(table);
+  const velmir::scan_options options{.threads = 3, .split_from = 0, .piece_size = piece_size, .held_bytes = 1};
+  check(velmir::scan_split(from, &engine, rules, stream, options) == velmir::scan_status::scanned, "the split source scans");
+  check(stream.flush(), "the output reaches memory");
+  return out;
 }
 
 void check_entries(const velmir::rule_table& table) {
@@ -154,6 +170,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // The program builds no engine for an empty table.
   if (table.empty()) return 0;
+  const std::string& path = source.path();
+  for (const velmir::source& from : {velmir::source::file(path.c_str()), velmir::source::in_memory(path.c_str(), input.source)}) {
+    for (std::size_t piece_size : {3, 64}) {
+      std::string out = split_scan(plain, table, from, piece_size);
+      if (out != expected) velmir_fuzz::fail_differs("the scan split among threads writes the same bytes", expected, out);
+    }
+  }
   for (engine_maker make : engine_makers) {
     // One engine for all block sizes: nothing may carry over between blocks.
     std::unique_ptr<velmir::matcher> engine = make(table);

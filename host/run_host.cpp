@@ -303,8 +303,9 @@ int run_host(const host_options& given) {
     changes.emplace(std::move(loaded.value()));
   }
 
-  // --jobs bounds the walk's probes too, so that --jobs 1 keeps to one core;
-  // the in-process road's scans test the files as they read them.
+  // --jobs bounds the walk's folder reads and probes too, so that --jobs 1
+  // keeps to one core; the in-process road's scans test the files as they
+  // read them.
   const folder_listing listing = options.no_ignore ? folder_listing::plain : folder_listing::git_listing;
   std::vector<std::string> own_files = choice.value().files;
   own_files.insert(own_files.end(), {options.rules, options.baseline, options.write_baseline});

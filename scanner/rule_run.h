@@ -90,14 +90,16 @@ struct scan_result {
 // that of one thread. Any other source is read by one thread, as it comes.
 struct scan_options {
   int threads = 1;
-  // Measured on C sources: below some 16 MB, reading a source twice (to
-  // cut it, then to scan it) costs more than the threads win.
+  // A smaller source alone gains from threads too (4.5 MB of C by 4
+  // threads: 0.7 x one thread's time), but one of many scanned side by
+  // side, as the host scans a tree, finds the cores busy already.
   std::size_t split_from = std::size_t{16} << 20;
-  // Measured on a 100 MB source with 15 threads: smaller pieces share the
-  // work out no better, larger ones leave threads idle at the end.
-  std::size_t piece_size = std::size_t{4} << 20;
-  // The report bytes a piece may hold while the pieces before it are still
-  // being written; past them it waits.
+  // The largest piece. Measured on a 100 MB source with 2 to 15 threads:
+  // a piece that a thread reads and then scans stays in the core's cache,
+  // and each thread's fresh memory, which costs its page faults, is small.
+  std::size_t piece_size = std::size_t{512} << 10;
+  // The report bytes per thread that the pieces ahead of the one being
+  // written may hold in all; past them, a piece waits for its turn.
   std::size_t held_bytes = std::size_t{1} << 20;
 };
 

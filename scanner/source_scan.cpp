@@ -77,6 +77,12 @@ scan_status scan_source_bytes(const char* name, std::string_view bytes, const ma
     apply_text_mode(changed, 0);
     text = changed;
   }
+  return scan_text_bytes(name, text, engine, rules, out, first_line);
+}
+
+scan_status scan_text_bytes(const char* name, std::string_view text, const matcher* engine, const report_rules& rules,
+                            output_stream& out, std::size_t first_line) {
+  if (!engine) return scan_status::scanned;
   report_line_writer writer(name, rules, out);
   writer.set_first_line(first_line);
   engine->scan(text, writer);

@@ -46,5 +46,8 @@ scan_status scan_source_bytes(const char* name, std::string_view bytes, const en
 // line numbers counted from `first_line`: of a part of a source too.
 scan_status scan_source_bytes(const char* name, std::string_view bytes, const matcher* engine,
                               const report_rules& rules, output_stream& out, std::size_t first_line = 1);
+// The same with bytes read in text mode already: without a byte 13 or 26.
+scan_status scan_text_bytes(const char* name, std::string_view text, const matcher* engine, const report_rules& rules,
+                            output_stream& out, std::size_t first_line = 1);
 
 }  // namespace velmir

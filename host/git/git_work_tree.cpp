@@ -37,6 +37,8 @@ result<git_run> run_listing(const std::string& folder, const std::vector<std::st
   return run;
 }
 
+}  // namespace
+
 // Spawning git costs milliseconds, most of a small run: a folder with no
 // ".git" in it or above it is in no work tree (git runs without the
 // variables that would name another repository: see git_command.h).
@@ -49,8 +51,6 @@ bool may_be_in_work_tree(const std::string& folder) {
   }
   return false;
 }
-
-}  // namespace
 
 result<std::optional<std::string>> work_tree_root(const std::string& folder) {
   if (!may_be_in_work_tree(folder)) return std::optional<std::string>();

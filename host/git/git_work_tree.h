@@ -10,6 +10,10 @@
 
 namespace velmir::host {
 
+// Whether folder may be in a work tree: whether it or a folder above it
+// holds a ".git". When not, git need not be asked (see git_command.h).
+bool may_be_in_work_tree(const std::string& folder);
+
 // The top folder of the work tree that holds folder, as git names it
 // (absolute, links resolved); nothing when folder is in no work tree or
 // git is not installed. An error: git failed in any other way, such as

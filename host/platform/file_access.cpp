@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
@@ -185,6 +186,17 @@ std::optional<std::string> resolved_path(const std::string& path) {
   const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
   if (!real) return std::nullopt;
   return std::string(real.get());
+}
+
+std::optional<std::string> resolved_path_in(const std::string& resolved_folder, const std::string& name,
+                                            const std::string& path) {
+  struct stat status;
+  const bool plain_folder = !name.empty() && name != "." && name != ".." &&
+                            ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  std::string resolved = joined(resolved_folder, name);
+  // Past PATH_MAX, realpath has its own answer.
+  if (!plain_folder || resolved.size() >= PATH_MAX) return resolved_path(path);
+  return resolved;
 }
 
 std::optional<std::string> current_folder() {

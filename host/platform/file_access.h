@@ -101,6 +101,11 @@ std::error_code make_private_folder(std::string& made, std::string& base);
 
 // Absolute, with "." and ".." and links resolved; nothing when it cannot be.
 std::optional<std::string> resolved_path(const std::string& path);
+// The same for path, the name name in a folder whose resolved path is
+// resolved_folder: on POSIX systems one look where name is a folder's and
+// no link, instead of one for each name on the way.
+std::optional<std::string> resolved_path_in(const std::string& resolved_folder, const std::string& name,
+                                            const std::string& path);
 std::optional<std::string> current_folder();
 // The folder that holds absolute, a resolved path; nothing for a root.
 std::optional<std::string> parent_folder(const std::string& absolute);

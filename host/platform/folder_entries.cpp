@@ -22,43 +22,42 @@ platform::file_kind kind_of(unsigned char type) {
 }
 
 // A folder whose path is too long to open whole: through its parent.
-DIR* open_deep_folder(const std::string& folder) {
+int open_deep_folder(const std::string& folder) {
   std::string name;
   const int parent = platform::open_parent_in_pieces(folder, name);
-  if (parent < 0) return nullptr;
+  if (parent < 0) return -1;
   const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   const int error = errno;
   ::close(parent);
-  DIR* directory = fd < 0 ? nullptr : ::fdopendir(fd);
-  if (fd >= 0 && directory == nullptr) {
-    const int fdopen_error = errno;
-    ::close(fd);
-    errno = fdopen_error;
-  } else if (fd < 0) {
-    errno = error;
-  }
-  return directory;
+  errno = error;
+  return fd;
 }
 
 }  // namespace
 
+// The listing is read straight into a buffer of our own: opendir would
+// cost a look at the folder and an allocation each, for every folder of
+// a walk.
 std::error_code entries_in(const std::string& folder, std::vector<folder_entry>& entries) {
   const auto last_error = [] { return std::error_code(errno, std::generic_category()); };
-  DIR* directory = ::opendir(folder.c_str());
-  if (directory == nullptr && errno == ENAMETOOLONG) directory = open_deep_folder(folder);
-  if (directory == nullptr) return last_error();
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 && errno == ENAMETOOLONG) fd = open_deep_folder(folder);
+  if (fd < 0) return last_error();
   std::error_code error;
+  alignas(dirent64) char listing[32768];
   while (true) {
-    errno = 0;
-    const dirent* entry = ::readdir(directory);
-    if (entry == nullptr) {
-      if (errno != 0) error = last_error();
-      break;
+    const ssize_t got = ::getdents64(fd, listing, sizeof listing);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) error = last_error();
+    if (got <= 0) break;
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(listing + at);
+      at += entry->d_reclen;
+      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+        entries.push_back({entry->d_name, kind_of(entry->d_type), static_cast<std::uint64_t>(entry->d_ino)});
     }
-    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-      entries.push_back({entry->d_name, kind_of(entry->d_type), static_cast<std::uint64_t>(entry->d_ino)});
   }
-  if (::closedir(directory) != 0 && !error) error = last_error();
+  if (::close(fd) != 0 && !error) error = last_error();
   return error;
 }
 

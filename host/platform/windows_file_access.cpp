@@ -272,6 +272,11 @@ std::optional<std::string> resolved_path(const std::string& path) {
   }
 }
 
+// The system gives each name its case on the disk: it is asked for all.
+std::optional<std::string> resolved_path_in(const std::string&, const std::string&, const std::string& path) {
+  return resolved_path(path);
+}
+
 std::optional<std::string> current_folder() {
   const DWORD length = ::GetCurrentDirectoryW(0, nullptr);
   if (length == 0) return std::nullopt;

@@ -12,7 +12,10 @@ namespace {
 // Gone already is removed: a thread may remove a file of its own in the tree
 // while the tree is removed on the way out.
 std::error_code unless_gone(std::error_code error) {
-  return error == std::errc::no_such_file_or_directory ? std::error_code() : error;
+  // Success asks no category: with one descriptor left the sanitizers'
+  // check of the category's virtual call cannot run.
+  if (!error || error == std::errc::no_such_file_or_directory) return {};
+  return error;
 }
 
 }  // namespace

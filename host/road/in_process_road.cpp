@@ -20,7 +20,9 @@ namespace velmir::host {
 namespace {
 
 constexpr std::size_t filter_batch = 16;
-constexpr int alone_tries = 3;
+// Half a second in all, with alone_pause: a busy machine may keep the
+// filter's thread from giving its descriptor back for a while.
+constexpr int alone_tries = 50;
 // Memory a scan of a source may take besides its capture: its blocks of
 // lines and the report's buffers.
 constexpr std::size_t scan_room = 16 << 20;

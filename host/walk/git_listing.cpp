@@ -95,6 +95,7 @@ std::optional<std::vector<std::string>> text_files_git_lists(const std::string& 
                                                              const std::vector<file_identity>& left_out,
                                                              const text_file_filter& keep_text, int threads,
                                                              file_hints& hints, std::vector<host_error>& errors) {
+  if (!may_be_in_work_tree(folder)) return std::nullopt;
   // Listing the untracked files costs git a walk of the folder: it runs
   // alongside the probes of the tracked ones (or later, if no thread can
   // start for it).

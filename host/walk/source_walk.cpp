@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <iterator>
 #include <optional>
 #include <map>
 #include <string_view>
@@ -10,9 +11,9 @@
 #include "host/walk/baseline_mark.h"
 #include "host/walk/binary_probe.h"
 #include "host/walk/file_hints.h"
-#include "host/platform/folder_entries.h"
 #include "host/walk/git_listing.h"
 #include "host/walk/parallel_indexes.h"
+#include "host/walk/tree_files.h"
 #include "host/platform/file_access.h"
 
 namespace velmir::host {
@@ -52,48 +53,8 @@ std::vector<std::string> text_files(const std::vector<std::string>& candidates, 
   return files;
 }
 
-// Only a file whose listing hint some left-out file shares costs a look of
-// its own, to compare the whole identity.
-bool is_left_out(const std::string& path, std::uint64_t hint, const std::vector<file_identity>& left_out) {
-  for (const file_identity& file : left_out) {
-    if (file.hint != hint) continue;
-    platform::file_facts facts;
-    if (!platform::look_at(path, platform::links::not_followed, facts) && facts.identity == file) return true;
-  }
-  return false;
-}
-
 void add_if_regular(const platform::file_facts& facts, std::vector<file_identity>& files) {
   if (facts.kind == platform::file_kind::regular) files.push_back(facts.identity);
-}
-
-void collect(const std::string& folder, const std::vector<file_identity>& left_out,
-             std::vector<std::string>& files, file_hints& hints, std::vector<host_error>& errors) {
-  std::vector<folder_entry> entries;
-  const std::error_code read_error = entries_in(folder, entries);
-  // Hidden names are left out.
-  std::erase_if(entries, [](const folder_entry& entry) { return entry.name.front() == '.'; });
-  std::vector<std::string> folders;
-  for (const folder_entry& entry : entries) {
-    std::string path = platform::joined(folder, entry.name);
-    platform::file_kind kind = entry.kind;
-    if (kind == platform::file_kind::unknown) {
-      platform::file_facts facts;
-      if (const std::error_code error = platform::look_at(path, platform::links::not_followed, facts)) {
-        errors.emplace_back("cannot examine " + path + ": " + error.message());
-        continue;
-      }
-      kind = facts.kind;
-    }
-    if (kind == platform::file_kind::folder)
-      folders.push_back(std::move(path));
-    else if (kind == platform::file_kind::regular && !is_left_out(path, entry.hint, left_out)) {
-      files.push_back(std::move(path));
-      hints.add(entry.hint);
-    }
-  }
-  if (read_error) errors.emplace_back("cannot read the folder " + folder + ": " + read_error.message());
-  for (const std::string& inner : folders) collect(inner, left_out, files, hints, errors);
 }
 
 // The same file named several ways (a.c and ./a.c, a named file inside a
@@ -176,12 +137,13 @@ walked_sources walk_sources(const std::vector<std::string>& paths, const std::ve
     if (listing == folder_listing::git_listing)
       text = text_files_git_lists(path, left_out, keep_text, threads, hints, walked.errors);
     if (!text) {
-      std::vector<std::string> found;
-      collect(path, left_out, found, hints, walked.errors);
-      platform::sort_in_walk_order(found);
-      text = keep_text(std::move(found));
+      tree_files found = files_in_tree(path, left_out, threads);
+      hints.add(found.hints);
+      std::move(found.errors.begin(), found.errors.end(), std::back_inserter(walked.errors));
+      text = keep_text(std::move(found.paths));
     }
-    walked.files.insert(walked.files.end(), text->begin(), text->end());
+    walked.files.insert(walked.files.end(), std::make_move_iterator(text->begin()),
+                        std::make_move_iterator(text->end()));
     walked.by_walk.resize(walked.files.size(), true);
   }
   keep_first_of_each_file(walked, hints, threads, test);

@@ -27,7 +27,7 @@ std::vector<file_identity> files_left_out_of_walks(const std::vector<std::string
 struct walked_sources {
   std::vector<std::string> files;   // in the order they are checked
   std::vector<bool> by_walk;        // for each file: whether a walk found it
-  std::vector<host_error> errors;   // folders that could not be read, and why
+  std::vector<host_error> errors;   // folders that could not be read, and why, in walk order
 };
 
 enum class folder_listing {
@@ -46,8 +46,9 @@ enum class binary_test { by_walk, by_scan };
 // left_out left out too (the binary ones and the baselines only with
 // binary_test::by_walk; with by_scan, the scan leaves them out). Any other
 // path is taken as it is, so that the scanner reports one that does not
-// exist, but for a regular file that is a velmir baseline. probes_at_once: how many files at most are probed
-// for a byte 0 at once (0: one per core the host may use). With git_listing,
+// exist, but for a regular file that is a velmir baseline. probes_at_once: how many folders at most are
+// read, or files probed for a byte 0, at once (0: one per core the host may
+// use); the walk gives the same for any number. With git_listing,
 // a folder in a git work tree is walked as git lists it, the same files left
 // out; git failing there is an error of the walk, and the folder gives no
 // file.

@@ -32,6 +32,13 @@ class output_stream {
     }
   }
 
+  // Bytes that carry their line ends already and are worth a write of
+  // their own: what is buffered goes first, then these, not copied.
+  void write_through(std::string_view bytes) {
+    flush();
+    write_all(bytes);
+  }
+
   // Room for at least `bytes` bytes at the end of the buffer, to be committed.
   char* reserve(std::size_t bytes) {
     if (bytes > capacity_ - used_) make_room(bytes);

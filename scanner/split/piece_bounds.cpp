@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "scanner/input/byte_count.h"
@@ -12,7 +13,6 @@ namespace velmir {
 namespace {
 
 constexpr char end_of_file_mark = 26;
-constexpr std::size_t file_chunk_size = 256 << 10;
 constexpr std::size_t no_end = static_cast<std::size_t>(-1);
 
 // Counts the line ends of `bytes` into `bounds` up to a byte 26; true when
@@ -39,15 +39,35 @@ read_status memory_chunks::next(std::string_view& chunk) {
   return chunk.empty() ? read_status::end : read_status::more;
 }
 
+file_chunks::file_chunks(int fd, std::size_t offset, std::size_t chunk_size, std::string& kept,
+                         std::size_t keep_limit)
+    : fd_(fd), offset_(offset), chunk_size_(chunk_size), kept_(kept), keep_limit_(keep_limit) {
+  kept_.clear();
+}
+
 read_status file_chunks::next(std::string_view& chunk) {
-  buffer_.resize(file_chunk_size);
+  // Past the limit, each chunk takes the place of the one before.
+  if (kept_.size() - kept_from_ + chunk_size_ > keep_limit_) {
+    kept_all_ = false;
+    kept_.clear();
+  }
+  if (kept_.empty()) {
+    // The kernel copies a file's bytes some four times faster to an address
+    // that stands as they do within a cache line.
+    const auto address = reinterpret_cast<std::uintptr_t>(kept_.data());
+    kept_from_ = (offset_ - address) % alignment_room;
+    kept_.resize(kept_from_);
+  }
+  const std::size_t from = kept_.size();
+  kept_.resize(from + chunk_size_);
   ssize_t got;
   do {
-    got = system_io::read_file_at(fd_, buffer_.data(), buffer_.size(), offset_);
+    got = system_io::read_file_at(fd_, kept_.data() + from, chunk_size_, offset_);
   } while (got < 0 && errno == EINTR);
+  kept_.resize(from + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
   if (got < 0) return read_status::error;
   offset_ += static_cast<std::size_t>(got);
-  chunk = std::string_view(buffer_).substr(0, static_cast<std::size_t>(got));
+  chunk = std::string_view(kept_).substr(from);
   return got == 0 ? read_status::end : read_status::more;
 }
 

@@ -38,17 +38,29 @@ class memory_chunks final : public chunk_reader {
   std::string_view rest_;
 };
 
-// An open file, read a buffer at a time by position, so that threads may
-// share its descriptor.
+// An open file, read `chunk_size` bytes at a time by position, so that
+// threads may share its descriptor. The bytes read stay in `kept`, one
+// after the other, while they fit in `keep_limit`: the piece found in them
+// need not be read again.
 class file_chunks final : public chunk_reader {
  public:
-  file_chunks(int fd, std::size_t offset) : fd_(fd), offset_(offset) {}
+  // How many bytes `kept` may hold before the first it keeps, beyond the limit.
+  static constexpr std::size_t alignment_room = 64;
+
+  file_chunks(int fd, std::size_t offset, std::size_t chunk_size, std::string& kept, std::size_t keep_limit);
   read_status next(std::string_view& chunk) override;
+  // Whether `kept` holds every byte read, the first at kept_from().
+  bool kept_all() const { return kept_all_; }
+  std::size_t kept_from() const { return kept_from_; }
 
  private:
   int fd_;
   std::size_t offset_;
-  std::string buffer_;
+  std::size_t chunk_size_;
+  std::string& kept_;
+  std::size_t keep_limit_;
+  bool kept_all_ = true;
+  std::size_t kept_from_ = 0;
 };
 
 // Where piece reading begins: `reader` must start there.

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <functional>
-#include <memory>
 #include <new>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -17,8 +17,12 @@ namespace velmir {
 
 namespace {
 
-// A piece's report goes out in buffers of this size once it is its turn.
-constexpr std::size_t piece_output_buffer = 64 << 10;
+constexpr std::size_t pieces_per_thread = 4;
+constexpr std::size_t smallest_piece = 64 << 10;
+// A thread may scan this many pieces per thread ahead of the one being
+// written, so that one slow piece holds up few others; their held report
+// is bounded apart, by scan_options::held_bytes.
+constexpr std::size_t in_flight_per_thread = 8;
 
 struct split_job {
   const source& from;
@@ -31,28 +35,63 @@ struct split_job {
   piece_queue& queue;
 };
 
-std::unique_ptr<chunk_reader> chunks_of(const split_job& job, std::size_t piece) {
+// A piece of a file is read once: its bytes, kept while its bounds are
+// found, are scanned from memory. Only where its last line runs on far past
+// its end is it read again, a block at a time. Read in small chunks, a
+// piece's reading runs little past its end.
+std::size_t file_chunk_size(std::size_t piece_size) { return std::min<std::size_t>(piece_size, 64 << 10); }
+std::size_t keep_limit(std::size_t piece_size) { return piece_size + 4 * file_chunk_size(piece_size); }
+
+// What a thread keeps from piece to piece: memory faulted in once.
+struct piece_buffers {
+  std::string kept;  // a piece of a file, as read
+};
+
+// Of a file piece: where in piece_buffers::kept the byte stands at which
+// its reading began, when all of it is kept there.
+using kept_at = std::optional<std::size_t>;
+
+bool find_bounds(const split_job& job, std::size_t piece, piece_buffers& buffers, piece_bounds& bounds,
+                 kept_at& kept) {
   const std::size_t offset = piece_reading_offset(piece, job.piece_size);
-  if (job.fd < 0) return std::make_unique<memory_chunks>(*job.from.bytes(), offset);
-  return std::make_unique<file_chunks>(job.fd, offset);
+  if (job.fd < 0) {
+    memory_chunks chunks(*job.from.bytes(), offset);
+    return find_piece_bounds(chunks, piece, job.piece_count, job.piece_size, bounds);
+  }
+  const std::size_t limit = keep_limit(job.piece_size);
+  buffers.kept.reserve(limit + file_chunks::alignment_room);
+  file_chunks chunks(job.fd, offset, file_chunk_size(job.piece_size), buffers.kept, limit);
+  const bool found = find_piece_bounds(chunks, piece, job.piece_count, job.piece_size, bounds);
+  if (chunks.kept_all()) kept = chunks.kept_from();
+  return found;
 }
 
-scan_status scan_part(const split_job& job, const piece_bounds& bounds, std::size_t first_line, output_stream& out) {
+scan_status scan_part(const split_job& job, std::size_t piece, const piece_bounds& bounds, piece_buffers& buffers,
+                      kept_at kept, std::size_t first_line, output_stream& out) {
   const std::size_t length = bounds.end - bounds.begin;
   if (job.fd < 0) {
     return scan_source_bytes(job.from.path(), job.from.bytes()->substr(bounds.begin, length), job.engine, job.rules,
                              out, first_line);
   }
+  if (kept) {
+    // In place, in text mode, as a text file reads.
+    std::string& text = buffers.kept;
+    const std::size_t begin = *kept + bounds.begin - piece_reading_offset(piece, job.piece_size);
+    text.resize(begin + length);
+    apply_text_mode(text, begin);
+    return scan_text_bytes(job.from.report_name(), std::string_view(text).substr(begin), job.engine, job.rules, out,
+                           first_line);
+  }
   text_file file = text_file::part_of(job.fd, job.source_size, bounds.begin, length);
   return scan_text_file(file, job.from.report_name(), job.engine, job.rules, out, job.source_size, first_line);
 }
 
-piece_end scan_piece(const split_job& job, std::size_t piece) {
+piece_end scan_piece(const split_job& job, std::size_t piece, piece_buffers& buffers) {
   piece_bounds bounds;
+  kept_at kept;
   std::optional<piece_end> failure;
   try {
-    if (!find_piece_bounds(*chunks_of(job, piece), piece, job.piece_count, job.piece_size, bounds))
-      failure = piece_end::read_failed;
+    if (!find_bounds(job, piece, buffers, bounds, kept)) failure = piece_end::read_failed;
   } catch (const std::bad_alloc&) {
     failure = piece_end::out_of_memory;
   }
@@ -64,8 +103,8 @@ piece_end scan_piece(const split_job& job, std::size_t piece) {
   piece_sink sink(job.queue, piece);
   std::optional<output_stream> out;
   try {
-    out.emplace(sink, piece_output_buffer);
-    const scan_status status = scan_part(job, bounds, *first_line, *out);
+    out.emplace(sink, report_block_size);
+    const scan_status status = scan_part(job, piece, bounds, buffers, kept, *first_line, *out);
     // The last bytes may fail to go out, after a scan that wrote all others.
     const bool flushed = out->flush();
     switch (status) {
@@ -84,7 +123,9 @@ piece_end scan_piece(const split_job& job, std::size_t piece) {
 }
 
 void scan_pieces(const split_job& job) {
-  while (const std::optional<std::size_t> piece = job.queue.take()) job.queue.finish(*piece, scan_piece(job, *piece));
+  piece_buffers buffers;
+  while (const std::optional<std::size_t> piece = job.queue.take())
+    job.queue.finish(*piece, scan_piece(job, *piece, buffers));
 }
 
 scan_status split(const split_job& job, int threads) {
@@ -109,14 +150,20 @@ scan_status split(const split_job& job, int threads) {
   throw std::bad_alloc();
 }
 
+// Some pieces for each thread, so that the threads end about together
+// however fast each one goes, but no larger than options.piece_size.
+std::size_t piece_size_for(std::size_t size, std::size_t threads, const scan_options& options) {
+  const std::size_t even_share = size / (pieces_per_thread * threads) + 1;
+  return std::min(options.piece_size, std::max(smallest_piece, even_share));
+}
+
 scan_status split(const source& from, int fd, std::size_t size, const matcher* engine, const report_rules& rules,
                   output_stream& out, const scan_options& options) {
-  const std::size_t piece_count = (size + options.piece_size - 1) / options.piece_size;
   const auto threads = static_cast<std::size_t>(options.threads);
-  // Twice the threads: a thread that finished its piece ahead of its turn
-  // goes on with another.
-  piece_queue queue(out, piece_count, 2 * threads, options.held_bytes);
-  const split_job job{from, fd, size, piece_count, options.piece_size, engine, rules, queue};
+  const std::size_t piece_size = piece_size_for(size, threads, options);
+  const std::size_t piece_count = (size + piece_size - 1) / piece_size;
+  piece_queue queue(out, piece_count, in_flight_per_thread * threads, options.held_bytes * threads);
+  const split_job job{from, fd, size, piece_count, piece_size, engine, rules, queue};
   return split(job, static_cast<int>(std::min(threads, piece_count)));
 }
 

@@ -54,6 +54,23 @@ TEST(WindowsWalk, GivesTextFilesInTheByteWiseOrderOfLinuxWithItsSkips) {
   EXPECT_TRUE(walked.errors.empty());
 }
 
+// Enough folders for the walk to read them on several threads.
+TEST(WindowsWalk, SeveralThreadsGiveWhatOneGives) {
+  const scratch_dir dir;
+  const std::string top = dir.path() + "\\tree";
+  std::vector<std::string> expected;
+  for (int index = 10; index < 50; ++index)
+    for (const char* name : {"a-b.c", "a.c", "a\\z.c", "a0.c"}) {
+      expected.push_back(top + "\\d" + std::to_string(index) + "\\" + name);
+      write_utf8_named(expected.back(), "int x;\n");
+    }
+  for (const int threads : {1, 8}) {
+    const walked_sources walked = walk_sources({top}, {}, threads);
+    EXPECT_EQ(walked.files, expected) << threads << " threads";
+    EXPECT_TRUE(walked.errors.empty());
+  }
+}
+
 TEST(WindowsPaths, AParentFolderEndsAtTheRoot) {
   const struct {
     std::string path;

@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <climits>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -19,6 +18,7 @@
 #include "program/host_program_fixture.h"
 #include "process_watch.h"
 #include "print/sarif_check.h"
+#include "support/deep_folders.h"
 #include "support/rule_file.h"
 
 namespace velmir::test {
@@ -420,28 +420,6 @@ TEST_F(HostRoad, AScannerThatFailsToStartStopsTheRunAndLeavesNothing) {
   // The check of the rule file is the scanner's first run.
   EXPECT_EQ(result.err, "velmir-host: cannot start the scanner ./broken-scanner: No such file or directory\n");
   EXPECT_EQ(result.exit_status, 2);
-}
-
-// Folders nested deeper than PATH_MAX, whose paths the system refuses whole,
-// made and filled a folder at a time; gives the deepest folder's path.
-std::string make_deeper_than_path_max(const std::string& top, const std::vector<std::pair<std::string, std::string>>& files) {
-  const std::string name(200, 'd');
-  std::string path = top;
-  int at = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  while (path.size() <= PATH_MAX + name.size()) {
-    EXPECT_EQ(::mkdirat(at, name.c_str(), 0755), 0);
-    const int next = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ::close(at);
-    at = next;
-    path += "/" + name;
-  }
-  for (const auto& [file, bytes] : files) {
-    const int fd = ::openat(at, file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    ::close(fd);
-  }
-  ::close(at);
-  return path;
 }
 
 // The walk, the test for binary files, the scan and the reread for

@@ -3,32 +3,32 @@
 #include <atomic>
 #include <dirent.h>
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/descriptor_limit.h"
 #include "support/rerun_as_nobody.h"
 #include "support/scratch_dir.h"
 
 // Some file systems tell no entry's type (DT_UNKNOWN). While hiding is on,
-// every readdir of this program answers as they do; the count shows that the
-// walk really met such answers.
+// every listing of a folder that this program reads answers as they do; the
+// count shows that the walk really met such answers.
 namespace {
 std::atomic<bool> hiding_entry_types{false};
 std::atomic<int> types_hidden{0};
 }  // namespace
 
-extern "C" dirent* readdir(DIR* directory) {
-  using readdir_function = dirent* (*)(DIR*);
-  static const auto system_readdir = reinterpret_cast<readdir_function>(::dlsym(RTLD_NEXT, "readdir"));
-  dirent* entry = system_readdir(directory);
-  if (entry != nullptr && hiding_entry_types) {
+extern "C" ssize_t getdents64(int fd, void* listing, size_t size) noexcept {
+  using getdents_function = ssize_t (*)(int, void*, size_t);
+  static const auto system_getdents = reinterpret_cast<getdents_function>(::dlsym(RTLD_NEXT, "getdents64"));
+  const ssize_t got = system_getdents(fd, listing, size);
+  for (ssize_t at = 0; hiding_entry_types && at < got; ++types_hidden) {
+    auto* entry = reinterpret_cast<dirent64*>(static_cast<char*>(listing) + at);
     entry->d_type = DT_UNKNOWN;
-    ++types_hidden;
+    at += entry->d_reclen;
   }
-  return entry;
+  return got;
 }
 
 namespace velmir::test {
@@ -157,15 +157,7 @@ TEST_F(SourceWalk, ProbesShortOfDescriptorsStillLeaveBinaryFilesOut) {
     write_file(dir / (name + ".o"), with_zero_at(0));
     text.push_back(dir / (name + ".c"));
   }
-  rlimit saved;
-  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-  const int lowest_free = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  ::close(lowest_free);
-  rlimit lowered = saved;
-  lowered.rlim_cur = static_cast<rlim_t>(lowest_free) + 1;
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
-  const walked_sources walked = walk_sources({dir / "many"}, {}, 8);
-  ::setrlimit(RLIMIT_NOFILE, &saved);
+  const walked_sources walked = with_descriptors_free(1, [&] { return walk_sources({dir / "many"}, {}, 8); });
   EXPECT_EQ(walked.files, text);
   EXPECT_TRUE(walked.errors.empty());
 }

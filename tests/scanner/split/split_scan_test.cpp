@@ -188,6 +188,44 @@ TEST_F(SplitScan, GivesTheBytesOfOneThreadForRandomSources) {
   for (unsigned seed = 0; seed < random_sources; ++seed) expect_same_as_one_thread("seed " + std::to_string(seed), random_source(seed));
 }
 
+// Sources large enough for pieces of their real size, read in many chunks,
+// each piece's report in many blocks: held by the threads ahead while it
+// fits the budget, then waiting for their turn.
+struct full_size_case {
+  const char* what;
+  std::string source;
+};
+
+const std::string filler(55, '.');
+const full_size_case full_size_cases[] = {
+    {"many hits", repeated("x foo" + filler + "\n", 25000)},
+    {"a line that runs far past its piece's end",
+     repeated("foo bar\n", 40000) + "foo" + std::string(300 << 10, 'a') + " bar\n" + repeated("bar foo\n", 40000)},
+    {"bytes 13 before the hits and a byte 26 near the end", repeated("\rfoo" + filler + "\r\n", 20000) + "\x1a" + "foo\n"},
+};
+
+TEST_F(SplitScan, GivesTheBytesOfOneThreadAtFullSize) {
+  const std::unique_ptr<matcher> engine = engine_table[0].make(table_, 0);
+  const std::size_t held_tried[] = {scan_options{}.held_bytes, 4096};
+  for (const full_size_case& made : full_size_cases) {
+    const std::string path = dir_.write("a.c", made.source);
+    for (const velmir::source& from : {velmir::source::in_memory(path.c_str(), made.source), velmir::source::file(path.c_str())}) {
+      const scan_run whole = scan_with(from, *engine, table_, {}, no_limit);
+      for (int threads : thread_counts) {
+        for (std::size_t held : held_tried) {
+          scan_options options{.threads = threads, .split_from = 0};
+          options.held_bytes = held;
+          const scan_run split = scan_with(from, *engine, table_, options, no_limit);
+          const std::string context = std::string(made.what) + (from.bytes() ? " from memory, " : " from a file, ") +
+                                      std::to_string(threads) + " threads, " + std::to_string(held) + " bytes held";
+          EXPECT_EQ(split.bytes, whole.bytes) << context;
+          EXPECT_EQ(split.status, whole.status) << context;
+        }
+      }
+    }
+  }
+}
+
 #ifndef _WIN32
 // Takes every byte; before the first, while most pieces are still to be
 // read, does `meddle` to the source.
